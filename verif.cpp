@@ -14,10 +14,12 @@ static char Ans1[LineLimit], Ans2[LineLimit];
 static int32_t L1, L2;
 
 // Whoever runs the checker reads the verdict from this line alone, so a
-// line that could not be delivered must not end as a success.
+// line that could not be delivered must not end as a success. Some C
+// libraries count a failed write as printed and only set the error flag.
 [[noreturn]] static void Report(int score, const char *message)
 {
-	if (printf("%d %s\n", score, message) < 0 || fflush(stdout) != 0)
+	if (printf("%d %s\n", score, message) < 0 || fflush(stdout) != 0 ||
+	    ferror(stdout) != 0)
 		exit(1);
 	exit(0);
 }
