@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,9 +151,16 @@ public:
 		f << bytes;
 		ASSERT_TRUE(f.good()) << name;
 	}
-	void MakeDir(const char *name) { fs::create_directory(path_ / name); }
+	// Remove, MakeDir and Link undo a file already written.
+	void Remove(const char *name) { fs::remove(path_ / name); }
+	void MakeDir(const char *name)
+	{
+		fs::remove(path_ / name);
+		fs::create_directory(path_ / name);
+	}
 	void Link(const char *name, const char *target)
 	{
+		fs::remove(path_ / name);
 		fs::create_symlink(target, path_ / name);
 	}
 
@@ -183,13 +191,18 @@ private:
 	fs::path path_;
 };
 
-// Runs the checker on a test whose input file is empty.
-Outcome Judge(const std::string &out, const std::string &ok)
+// Lays out a test whose input file is empty.
+void Lay(TestDir &d, const std::string &out, const std::string &ok)
 {
-	TestDir d;
 	d.Write("nerix.in", "");
 	d.Write("nerix.out", out);
 	d.Write("nerix.ok", ok);
+}
+
+Outcome Judge(const std::string &out, const std::string &ok)
+{
+	TestDir d;
+	Lay(d, out, ok);
 	return d.RunChecker();
 }
 
@@ -309,18 +322,15 @@ TEST(Files, FirstMissingOneIsReported)
 TEST(Files, InputContentIsNeverLookedAt)
 {
 	TestDir d;
+	Lay(d, "3.14\n", "3.14\n");
 	d.Write("nerix.in", "\0\xff garbage 12\n"s);
-	d.Write("nerix.out", "3.14\n");
-	d.Write("nerix.ok", "3.14\n");
 	ExpectVerdict(d.RunChecker(), Correct);
 }
 
 TEST(Files, ArgumentsAreIgnored)
 {
 	TestDir d;
-	d.Write("nerix.in", "");
-	d.Write("nerix.out", "3.16\n");
-	d.Write("nerix.ok", "3.14\n");
+	Lay(d, "3.16\n", "3.14\n");
 	ExpectVerdict(d.RunChecker(Stdout::File, {"nerix.ok", "nerix.ok"}), Wrong);
 }
 
@@ -332,19 +342,15 @@ TEST(Files, DirectoryCountsAsMissing)
 		const char *dir, *out;
 		const char *verdict;
 	} cases[] = {
-		{"nerix.out", nullptr, NoOutput},
+		{"nerix.out", "", NoOutput},
 		{"nerix.ok", "3.14\n", NoOk},
 		{"nerix.ok", "", NoOk},  // no empty answer against no reference
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.dir);
 		TestDir d;
-		d.Write("nerix.in", "");
+		Lay(d, c.out, "3.14\n");
 		d.MakeDir(c.dir);
-		if (c.out != nullptr)
-			d.Write("nerix.out", c.out);
-		else
-			d.Write("nerix.ok", "3.14\n");
 		ExpectVerdict(d.RunChecker(), c.verdict);
 	}
 }
@@ -354,9 +360,8 @@ TEST(Files, DirectoryCountsAsMissing)
 TEST(Files, DirectoryAsInput)
 {
 	TestDir d;
+	Lay(d, "3.14\n", "3.14\n");
 	d.MakeDir("nerix.in");
-	d.Write("nerix.out", "3.14\n");
-	d.Write("nerix.ok", "3.14\n");
 	ExpectVerdict(d.RunChecker(), Windows ? NoInput : Correct);
 }
 
@@ -364,16 +369,11 @@ TEST(Files, DirectoryAsInput)
 // empty by its zero bytes, and the run ends.
 TEST(Files, EndlessStream)
 {
-	for (std::string endless : {"nerix.out", "nerix.ok"}) {
+	for (const char *endless : {"nerix.out", "nerix.ok"}) {
 		SCOPED_TRACE(endless);
 		TestDir d;
-		d.Write("nerix.in", "");
-		for (const char *name : {"nerix.out", "nerix.ok"}) {
-			if (name == endless)
-				d.Link(name, "/dev/zero");
-			else
-				d.Write(name, "3.14\n");
-		}
+		Lay(d, "3.14\n", "3.14\n");
+		d.Link(endless, "/dev/zero");
 		ExpectVerdict(d.RunChecker(), Precision);
 	}
 }
@@ -387,10 +387,9 @@ TEST(Stdout, UndeliverableVerdictFails)
 				     << (how == Stdout::Full ? "full" : "closed")
 				     << (in ? " with input" : " without input"));
 			TestDir d;
-			if (in)
-				d.Write("nerix.in", "");
-			d.Write("nerix.out", "3.14\n");
-			d.Write("nerix.ok", "3.14\n");
+			Lay(d, "3.14\n", "3.14\n");
+			if (!in)
+				d.Remove("nerix.in");
 			Outcome r = d.RunChecker(how);
 			ASSERT_TRUE(r.ended);
 			EXPECT_EQ(r.status, 1);
