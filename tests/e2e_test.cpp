@@ -365,6 +365,15 @@ TEST(Files, DirectoryAsInput)
 	ExpectVerdict(d.RunChecker(), Windows ? NoInput : Correct);
 }
 
+// On Windows a text stream ends at a Ctrl-Z byte; on Linux it is a byte
+// like any other, here one after the last digit.
+TEST(Files, CtrlZ)
+{
+	TestDir d;
+	Lay(d, "3.14\x1a" "9\n", "3.14\n");
+	ExpectVerdict(d.RunChecker(), Windows ? Correct : Precision);
+}
+
 // Zero bytes without end: the first line ends at the read limit, made
 // empty by its zero bytes, and the run ends.
 TEST(Files, EndlessStream)
