@@ -1,5 +1,6 @@
 #include "compare.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,20 @@ static bool SameText(const char *a, const char *b)
 	return n == TrimmedLength(b) && memcmp(a, b, n) == 0;
 }
 
+// The first of the n leading bytes where a and b differ, or -1.
+static int32_t FirstDifference(const char *a, const char *b, int32_t n)
+{
+	for (int32_t i = 0; i < n; i++)
+		if (a[i] != b[i])
+			return i;
+	return -1;
+}
+
+static int Distance(char a, char b)
+{
+	return abs(a - b);
+}
+
 int32_t LastDigit(const char *line)
 {
 	size_t i = strlen(line);
@@ -57,9 +72,52 @@ Verdict CompareAnswers(const char *Ans1, const char *Ans2, int32_t *L1,
 		return WrongPrecision;
 	if (*L1 < 0)
 		return SameText(Ans1, Ans2) ? Correct : Wrong;
-	if (memcmp(Ans1, Ans2, static_cast<size_t>(*L1)) != 0)
+	if (FirstDifference(Ans1, Ans2, *L1) >= 0)
 		return Wrong;
-	if (abs(Ans1[*L1] - Ans2[*L2]) > 1)
+	if (Distance(Ans1[*L1], Ans2[*L2]) > 1)
 		return Wrong;
 	return Correct;
+}
+
+// A byte as the judge can read it: itself when printable ASCII, else \xNN.
+static const char *Show(char c, char *buf, size_t size)
+{
+	auto u = static_cast<unsigned char>(c);
+
+	if (u >= 0x20 && u < 0x7f)
+		(void)snprintf(buf, size, "%c", c);
+	else
+		(void)snprintf(buf, size, "\\x%02x", u);
+	return buf;
+}
+
+static void ExplainPositions(int32_t L1, int32_t L2, char *text, size_t size)
+{
+	if (L1 < 0)
+		(void)snprintf(text, size, "no digit in the output, last digit at byte %d of the answer",
+			       L2 + 1);
+	else if (L2 < 0)
+		(void)snprintf(text, size, "last digit at byte %d of the output, no digit in the answer",
+			       L1 + 1);
+	else
+		(void)snprintf(text, size, "last digit at byte %d of the output, byte %d of the answer",
+			       L1 + 1, L2 + 1);
+}
+
+void Explain(const char *Ans1, const char *Ans2, char *text, size_t size)
+{
+	int32_t L1 = LastDigit(Ans1), L2 = LastDigit(Ans2), i;
+	char b1[5], b2[5];
+
+	if (L1 != L2)
+		ExplainPositions(L1, L2, text, size);
+	else if (L1 < 0)
+		(void)snprintf(text, size, "neither line holds a digit and the texts %s",
+			       SameText(Ans1, Ans2) ? "agree" : "differ");
+	else if ((i = FirstDifference(Ans1, Ans2, L1)) >= 0)
+		(void)snprintf(text, size, "byte %d differs: '%s' in the output, '%s' in the answer",
+			       i + 1, Show(Ans1[i], b1, sizeof b1), Show(Ans2[i], b2, sizeof b2));
+	else
+		(void)snprintf(text, size, "last digits '%c' and '%c' at byte %d differ by %d",
+			       Ans1[L1], Ans2[L2], L1 + 1, Distance(Ans1[L1], Ans2[L2]));
 }

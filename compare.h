@@ -2,6 +2,7 @@
 #ifndef COMPARE_H
 #define COMPARE_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct Verdict {
@@ -19,5 +20,10 @@ int32_t LastDigit(const char *line);
 // positions of their last digits in *L1 and *L2.
 Verdict CompareAnswers(const char *Ans1, const char *Ans2, int32_t *L1,
 		       int32_t *L2);
+
+// Writes into text, of the given size, one line of printable ASCII for the
+// judge that says why CompareAnswers gives its verdict on these lines.
+// Bytes are counted from 1.
+void Explain(const char *Ans1, const char *Ans2, char *text, size_t size);
 
 #endif

@@ -6,8 +6,7 @@
 #include <cstdlib>
 
 #include "compare.h"
-
-enum { LineLimit = 1000 };
+#include "files.h"
 
 static FILE *in, *out, *ok;
 static char Ans1[LineLimit], Ans2[LineLimit];
@@ -24,27 +23,21 @@ static int32_t L1, L2;
 	exit(0);
 }
 
-// Reads the first line of f into line; false on a read error, as from a
-// directory. An empty file gives an empty line, which is no error.
-static bool ReadLine(FILE *f, char *line)
-{
-	if (fgets(line, LineLimit, f) == nullptr)
-		line[0] = '\0';
-	return ferror(f) == 0;
-}
-
+// Only a regular file can be an answer, and the contestant's output may
+// not be the reference itself: a link to it would copy the right answer.
 int main()
 {
-	in = fopen("nerix.in", "r");
-	out = fopen("nerix.out", "r");
-	ok = fopen("nerix.ok", "r");
+	KeepWriteErrors();
+	in = OpenPresent("nerix.in");
+	out = OpenRegular("nerix.out");
+	ok = OpenRegular("nerix.ok");
 
 	if (in == nullptr)
-		Report(0, "Nu exista fisier de intrare!");
-	if (out == nullptr || !ReadLine(out, Ans1))
-		Report(0, "Nu exista fisier de iesire!");
+		Report(0, MissingInput);
+	if (out == nullptr || SameFile(out, ok) || !ReadLine(out, Ans1))
+		Report(0, MissingOutput);
 	if (ok == nullptr || !ReadLine(ok, Ans2))
-		Report(0, "Nu exista fisier .ok !");
+		Report(0, MissingReference);
 
 	Verdict v = CompareAnswers(Ans1, Ans2, &L1, &L2);
 	Report(v.score, v.message);
