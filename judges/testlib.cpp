@@ -76,10 +76,16 @@ static bool WriteStderr(Outcome o, const char *text)
 // takes the text, so that whoever runs the checker sees the reason.
 [[noreturn]] static void Quit(Outcome o, const char *text)
 {
-	bool told = ReportFile == nullptr || o == Failure ? WriteStderr(o, text) : true;
+	bool told = true;
+	char reason[800];
 
-	if (ReportFile != nullptr && !WriteReport(o, text))
-		Fail(Program, Failure, ReportFile, "cannot write the report file");
+	if (ReportFile == nullptr || o == Failure)
+		told = WriteStderr(o, text);
+	if (ReportFile != nullptr && !WriteReport(o, text)) {
+		(void)snprintf(reason, sizeof reason, "%s: cannot write the report file", ReportFile);
+		(void)WriteStderr(Failure, reason);
+		exit(Failure);
+	}
 	exit(told ? o : Failure);
 }
 

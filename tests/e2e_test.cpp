@@ -1,223 +1,40 @@
 // End-to-end tests: each case lays out the files of one test in a fresh
-// directory, runs the checker there and looks at everything it did: the
-// whole standard output, the exit status and standard error.
+// directory, runs the checker there in its judge system's protocol and
+// looks at everything it did: output, exit status, standard error and the
+// files it writes for the judge.
 //
-// usage: verif_e2e [gtest flags] [--windows] COMMAND [ARG...]
+// usage: verif_e2e [gtest flags] [--windows] [--protocol P] COMMAND [ARG...]
 // COMMAND runs the checker, for example build/verif or wine build/verif.exe.
 // --windows: the checker is a Windows build, whose streams are in text mode.
+// --protocol: verif (the default), icpc, cms or testlib: how the checker is
+// run and tells its verdict. Every protocol runs the same tables.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "e2e_run.h"
+
+using namespace e2e;
 using namespace std::string_literals;
 
 namespace {
 
-std::vector<std::string> Checker;
-bool Windows;
-
-const char *const Correct = "5 Corect";
-const char *const Wrong = "0 Raspuns incorect";
-const char *const Precision = "0 Raspuns incorect sau precizie incorecta";
-const char *const NoInput = "0 Nu exista fisier de intrare!";
-const char *const NoOutput = "0 Nu exista fisier de iesire!";
-const char *const NoOk = "0 Nu exista fisier .ok !";
-
-// What the checker prints for a verdict, line ending included.
-std::string Line(const char *verdict)
-{
-	return verdict + std::string(Windows ? "\r\n" : "\n");
-}
-
-enum class Stdout { File, Full, Closed };
-
-struct Outcome {
-	bool ended = false;
-	int status = -1;
-	std::string out, err;
-};
-
-std::string ReadAll(FILE *f)
-{
-	std::string s;
-	char buf[4096];
-	size_t n;
-
-	rewind(f);
-	while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-		s.append(buf, n);
-	return s;
-}
-
-// Sets up the child's standard streams and runs the checker in dir.
-[[noreturn]] void Exec(const fs::path &dir, Stdout how, FILE *out, FILE *err,
-		       const std::vector<std::string> &extra)
-{
-	std::vector<std::string> words = Checker;
-	words.insert(words.end(), extra.begin(), extra.end());
-	std::vector<char *> argv;
-	for (std::string &w : words)
-		argv.push_back(w.data());
-	argv.push_back(nullptr);
-
-	setpgid(0, 0);
-	int null = open("/dev/null", O_RDONLY);
-	int full = open("/dev/full", O_WRONLY);
-	if (chdir(dir.c_str()) != 0 || null < 0 || full < 0)
-		_exit(126);
-	dup2(null, 0);
-	dup2(fileno(err), 2);
-	switch (how) {
-	case Stdout::File:
-		dup2(fileno(out), 1);
-		break;
-	case Stdout::Full:
-		dup2(full, 1);
-		break;
-	case Stdout::Closed:
-		close(1);
-		break;
-	}
-	close(null);
-	close(full);
-	close(fileno(out));
-	close(fileno(err));
-	execvp(argv[0], argv.data());
-	_exit(127);
-}
-
-// Waits for the child; a checker that has not ended within the limit is
-// killed with its whole process group.
-void Wait(pid_t pid, Outcome &r)
-{
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	int status;
-
-	for (;;) {
-		pid_t got = waitpid(pid, &status, WNOHANG);
-		if (got == pid)
-			break;
-		if (got < 0 && errno != EINTR)
-			return;
-		if (std::chrono::steady_clock::now() > deadline) {
-			kill(-pid, SIGKILL);
-			waitpid(pid, &status, 0);
-			return;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	r.ended = WIFEXITED(status);
-	if (r.ended)
-		r.status = WEXITSTATUS(status);
-}
-
-// A fresh directory for the files of one test, removed with everything in
-// it at the end.
-class TestDir {
-public:
-	TestDir()
-	{
-		std::string t = (fs::temp_directory_path() / "verif-XXXXXX").string();
-		if (mkdtemp(t.data()) == nullptr)
-			ADD_FAILURE() << "mkdtemp: " << strerror(errno);
-		path_ = t;
-	}
-	~TestDir()
-	{
-		std::error_code ec;
-		fs::remove_all(path_, ec);
-	}
-	TestDir(const TestDir &) = delete;
-	TestDir &operator=(const TestDir &) = delete;
-
-	void Write(const char *name, const std::string &bytes)
-	{
-		std::ofstream f(path_ / name, std::ios::binary);
-		f << bytes;
-		ASSERT_TRUE(f.good()) << name;
-	}
-	// Remove, MakeDir and Link undo a file already written.
-	void Remove(const char *name) { fs::remove(path_ / name); }
-	void MakeDir(const char *name)
-	{
-		fs::remove(path_ / name);
-		fs::create_directory(path_ / name);
-	}
-	void Link(const char *name, const char *target)
-	{
-		fs::remove(path_ / name);
-		fs::create_symlink(target, path_ / name);
-	}
-
-	Outcome RunChecker(Stdout how = Stdout::File,
-		       const std::vector<std::string> &extra = {})
-	{
-		Outcome r;
-		FILE *out = tmpfile(), *err = tmpfile();
-		if (out == nullptr || err == nullptr) {
-			ADD_FAILURE() << "tmpfile: " << strerror(errno);
-			return r;
-		}
-		pid_t pid = fork();
-		if (pid == 0)
-			Exec(path_, how, out, err, extra);
-		if (pid > 0)
-			Wait(pid, r);
-		else
-			ADD_FAILURE() << "fork: " << strerror(errno);
-		r.out = ReadAll(out);
-		r.err = ReadAll(err);
-		fclose(out);
-		fclose(err);
-		return r;
-	}
-
-private:
-	fs::path path_;
-};
-
-// Lays out a test whose input file is empty.
-void Lay(TestDir &d, const std::string &out, const std::string &ok)
-{
-	d.Write("nerix.in", "");
-	d.Write("nerix.out", out);
-	d.Write("nerix.ok", ok);
-}
-
-Outcome Judge(const std::string &out, const std::string &ok)
+Outcome Judged(const std::string &out, const std::string &ok)
 {
 	TestDir d;
 	Lay(d, out, ok);
-	return d.RunChecker();
-}
-
-void ExpectVerdict(const Outcome &r, const char *verdict)
-{
-	ASSERT_TRUE(r.ended) << "the checker did not end by itself";
-	EXPECT_EQ(r.out, Line(verdict));
-	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.err, "");
+	return d.Exec();
 }
 
 struct Pair {
 	const char *name;
 	std::string out, ok;
-	const char *verdict;
+	Verdict verdict;
 };
 
 std::string Ones(size_t n)
@@ -279,12 +96,17 @@ const Pair Pairs[] = {
 	{"LongLinesDifferEarly", Ones(997) + "03\n", Ones(997) + "13\n", Wrong},
 };
 
+void PrintTo(const Pair &p, std::ostream *os)
+{
+	*os << p.name;
+}
+
 class Comparison : public testing::TestWithParam<Pair> {};
 
 TEST_P(Comparison, GivesItsVerdict)
 {
 	const Pair &p = GetParam();
-	ExpectVerdict(Judge(p.out, p.ok), p.verdict);
+	ExpectVerdict(Judged(p.out, p.ok), p.verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, Comparison, testing::ValuesIn(Pairs),
@@ -292,119 +114,444 @@ INSTANTIATE_TEST_SUITE_P(Pairs, Comparison, testing::ValuesIn(Pairs),
 				 return std::string(i.param.name);
 			 });
 
-TEST(Files, FirstMissingOneIsReported)
+// What a test directory may hold in place of its files. Each case starts
+// from a test whose two answers are 3.14 and changes it. The judge
+// programs look for their own files first, and want a regular input.
+struct FileCase {
+	const char *name;
+	void (*lay)(TestDir &);
+	Verdict verif, judges;
+	bool posixOnly;  // FIFOs, devices, sockets: not in a Windows directory
+	bool teamOutput; // changes nerix.out, which an ICPC judge hands itself
+};
+
+std::string Elsewhere(const std::string &bytes)
 {
-	struct {
-		bool in, out, ok;
-		const char *verdict;
-	} cases[] = {
-		{false, false, false, NoInput},
-		{false, true, true, NoInput},
-		{true, false, false, NoOutput},
-		{true, false, true, NoOutput},
-		{true, true, false, NoOk},
-		{true, true, true, Correct},
-	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(testing::Message() << "in " << c.in << " out "
-						<< c.out << " ok " << c.ok);
-		TestDir d;
-		if (c.in)
-			d.Write("nerix.in", "");
-		if (c.out)
-			d.Write("nerix.out", "3.14\n");
-		if (c.ok)
-			d.Write("nerix.ok", "3.14\n");
-		ExpectVerdict(d.RunChecker(), c.verdict);
-	}
+	static TestDir other;
+	other.Write("answer", bytes);
+	return other.Path("answer").string();
 }
 
-TEST(Files, InputContentIsNeverLookedAt)
+const FileCase FileCases[] = {
+	// The first missing file is reported.
+	{"NoneThere", [](TestDir &d) {
+		 d.Remove("nerix.in"), d.Remove("nerix.out"), d.Remove("nerix.ok");
+	 }, NoInput, NoInput, false, true},
+	{"NoInput", [](TestDir &d) { d.Remove("nerix.in"); }, NoInput, NoInput, false, false},
+	{"NoOutput", [](TestDir &d) { d.Remove("nerix.out"); }, NoOutput, NoOutput, false, true},
+	{"NoOutputNoOk", [](TestDir &d) {
+		 d.Remove("nerix.out"), d.Remove("nerix.ok");
+	 }, NoOutput, NoOk, false, true},
+	{"NoOk", [](TestDir &d) { d.Remove("nerix.ok"); }, NoOk, NoOk, false, false},
+	{"InputContentIgnored", [](TestDir &d) {
+		 d.Write("nerix.in", "\0\xff garbage 12\n"s);
+	 }, Correct, Correct, false, false},
+	// A directory is no answer.
+	{"DirectoryAsOutput", [](TestDir &d) { d.MakeDir("nerix.out"); }, NoOutput, NoOutput, false, true},
+	{"DirectoryAsOk", [](TestDir &d) { d.MakeDir("nerix.ok"); }, NoOk, NoOk, false, false},
+	{"DirectoryAsOkEmptyOutput", [](TestDir &d) {
+		 d.Write("nerix.out", ""), d.MakeDir("nerix.ok");
+	 }, NoOk, NoOk, false, true},
+	// A FIFO opens at once and is no answer: every run ends by itself.
+	{"FifoAsInput", [](TestDir &d) { d.MakeFifo("nerix.in"); }, Correct, NoInput, true, false},
+	{"FifoAsOutput", [](TestDir &d) { d.MakeFifo("nerix.out"); }, NoOutput, NoOutput, true, true},
+	{"FifoAsOk", [](TestDir &d) { d.MakeFifo("nerix.ok"); }, NoOk, NoOk, true, false},
+	{"FifoAsOutputNoInput", [](TestDir &d) {
+		 d.Remove("nerix.in"), d.MakeFifo("nerix.out");
+	 }, NoInput, NoInput, true, true},
+	{"FifoAsOkNoInput", [](TestDir &d) {
+		 d.Remove("nerix.in"), d.MakeFifo("nerix.ok");
+	 }, NoInput, NoInput, true, false},
+	{"FifosEverywhere", [](TestDir &d) {
+		 d.MakeFifo("nerix.in"), d.MakeFifo("nerix.out"), d.MakeFifo("nerix.ok");
+	 }, NoOutput, NoInput, true, true},
+	// Devices and sockets are no answers either.
+	{"StdinAsOutput", [](TestDir &d) { d.Link("nerix.out", "/dev/stdin"); }, NoOutput, NoOutput, true, true},
+	{"NullAsOutput", [](TestDir &d) { d.Link("nerix.out", "/dev/null"); }, NoOutput, NoOutput, true, true},
+	{"ZeroAsOutput", [](TestDir &d) { d.Link("nerix.out", "/dev/zero"); }, NoOutput, NoOutput, true, true},
+	{"TtyAsOutput", [](TestDir &d) { d.Link("nerix.out", "/dev/tty"); }, NoOutput, NoOutput, true, true},
+	{"ZeroAsOk", [](TestDir &d) { d.Link("nerix.ok", "/dev/zero"); }, NoOk, NoOk, true, false},
+	{"SocketAsOutput", [](TestDir &d) { d.MakeSocket("nerix.out"); }, NoOutput, NoOutput, true, true},
+	{"NullAsInput", [](TestDir &d) { d.Link("nerix.in", "/dev/null"); }, Correct, NoInput, true, false},
+	// The output may not be the reference itself, by any path.
+	{"LinkToOk", [](TestDir &d) { d.Link("nerix.out", "nerix.ok"); }, NoOutput, NoOutput, false, true},
+	{"DanglingLinkToOk", [](TestDir &d) {
+		 d.Remove("nerix.ok"), d.Link("nerix.out", "nerix.ok"), d.Write("nerix.ok", "3.14\n");
+	 }, NoOutput, NoOutput, false, true},
+	{"AbsoluteLinkToOk", [](TestDir &d) {
+		 d.Link("nerix.out", d.Path("nerix.ok").string());
+	 }, NoOutput, NoOutput, false, true},
+	{"HardLinkToOk", [](TestDir &d) { d.HardLink("nerix.out", "nerix.ok"); }, NoOutput, NoOutput, false, true},
+	// Links to regular files elsewhere are judged: judges link files in.
+	{"OutputLinkedIn", [](TestDir &d) { d.Link("nerix.out", Elsewhere("3.15\n")); }, Correct, Correct, false, true},
+	{"OkLinkedIn", [](TestDir &d) {
+		 d.Write("nerix.out", "3.16\n"), d.Link("nerix.ok", Elsewhere("3.15\n"));
+	 }, Correct, Correct, false, true},
+	{"InputLinkedIn", [](TestDir &d) { d.Link("nerix.in", Elsewhere("1\n")); }, Correct, Correct, false, false},
+	// A first line without end is read up to the limit, and the run ends.
+	{"GibOfZerosAsOutput", [](TestDir &d) { d.Sparse("nerix.out", 1LL << 30); }, Precision, Precision, false, true},
+	{"GibOfZerosAsOk", [](TestDir &d) { d.Sparse("nerix.ok", 1LL << 30); }, Precision, Precision, false, false},
+	{"DigitsWithoutEnd", [](TestDir &d) {
+		 d.Write("nerix.out", std::string(1 << 20, '7')), d.Write("nerix.ok", std::string(999, '7'));
+	 }, Correct, Correct, false, true},
+};
+
+void PrintTo(const FileCase &c, std::ostream *os)
 {
+	*os << c.name;
+}
+
+class Files : public testing::TestWithParam<FileCase> {};
+
+TEST_P(Files, GiveTheirVerdict)
+{
+	const FileCase &c = GetParam();
+	if (c.posixOnly && Windows)
+		GTEST_SKIP() << "Windows has no FIFOs, devices or sockets in a directory";
+	if (c.teamOutput && Judge == Protocol::Icpc)
+		GTEST_SKIP() << "an ICPC judge hands the team output itself, on standard input";
 	TestDir d;
 	Lay(d, "3.14\n", "3.14\n");
-	d.Write("nerix.in", "\0\xff garbage 12\n"s);
-	ExpectVerdict(d.RunChecker(), Correct);
+	c.lay(d);
+	ExpectVerdict(d.Exec(), Judge == Protocol::Verif ? c.verif : c.judges);
 }
 
-TEST(Files, ArgumentsAreIgnored)
-{
-	TestDir d;
-	Lay(d, "3.16\n", "3.14\n");
-	ExpectVerdict(d.RunChecker(Stdout::File, {"nerix.ok", "nerix.ok"}), Wrong);
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, Files, testing::ValuesIn(FileCases),
+			 [](const testing::TestParamInfo<FileCase> &i) {
+				 return std::string(i.param.name);
+			 });
 
-// A directory opens for reading on Linux and fails on the first read;
-// on Windows it does not open at all. Either way it is no file.
-TEST(Files, DirectoryCountsAsMissing)
-{
-	struct {
-		const char *dir, *out;
-		const char *verdict;
-	} cases[] = {
-		{"nerix.out", "", NoOutput},
-		{"nerix.ok", "3.14\n", NoOk},
-		{"nerix.ok", "", NoOk},  // no empty answer against no reference
-	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.dir);
-		TestDir d;
-		Lay(d, c.out, "3.14\n");
-		d.MakeDir(c.dir);
-		ExpectVerdict(d.RunChecker(), c.verdict);
-	}
-}
-
-// The input file is only looked up, never read: on Linux a directory of
-// that name passes, on Windows it does not open.
-TEST(Files, DirectoryAsInput)
+// verif only looks the input up, and a directory opens on Linux; not on
+// Windows, and the judge programs want a regular file.
+TEST(Streams, DirectoryAsInput)
 {
 	TestDir d;
 	Lay(d, "3.14\n", "3.14\n");
 	d.MakeDir("nerix.in");
-	ExpectVerdict(d.RunChecker(), Windows ? NoInput : Correct);
+	ExpectVerdict(d.Exec(), Judge == Protocol::Verif && !Windows ? Correct : NoInput);
 }
 
 // On Windows a text stream ends at a Ctrl-Z byte; on Linux it is a byte
 // like any other, here one after the last digit.
-TEST(Files, CtrlZ)
+TEST(Streams, CtrlZ)
+{
+	ExpectVerdict(Judged("3.14\x1a" "9\n", "3.14\n"), Windows ? Correct : Precision);
+}
+
+// verif: the command line is ignored, and a verdict line that cannot be
+// delivered never ends as a success.
+class Verif : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (Judge != Protocol::Verif)
+			GTEST_SKIP() << "verif's own protocol";
+	}
+};
+
+TEST_F(Verif, ArgumentsAreIgnored)
 {
 	TestDir d;
-	Lay(d, "3.14\x1a" "9\n", "3.14\n");
-	ExpectVerdict(d.RunChecker(), Windows ? Correct : Precision);
+	Lay(d, "3.16\n", "3.14\n");
+	Launch how;
+	how.args = {"nerix.ok", "nerix.ok"};
+	ExpectVerdict(d.Exec(how), Wrong);
 }
 
-// Zero bytes without end: the first line ends at the read limit, made
-// empty by its zero bytes, and the run ends.
-TEST(Files, EndlessStream)
+TEST_F(Verif, UndeliverableVerdictFails)
 {
-	for (const char *endless : {"nerix.out", "nerix.ok"}) {
-		SCOPED_TRACE(endless);
-		TestDir d;
-		Lay(d, "3.14\n", "3.14\n");
-		d.Link(endless, "/dev/zero");
-		ExpectVerdict(d.RunChecker(), Precision);
-	}
-}
-
-// A verdict that cannot be delivered must not look like a success.
-TEST(Stdout, UndeliverableVerdictFails)
-{
-	for (Stdout how : {Stdout::Full, Stdout::Closed}) {
+	struct {
+		const char *name;
+		Stdout out;
+		bool noFileSize;
+	} cases[] = {
+		{"full disk", Stdout::Full, false},
+		{"closed", Stdout::Closed, false},
+		{"pipe without reader", Stdout::PipeWithoutReader, false},
+		{"file-size limit 0", Stdout::File, true},
+	};
+	for (const auto &c : cases) {
 		for (bool in : {true, false}) {
-			SCOPED_TRACE(testing::Message()
-				     << (how == Stdout::Full ? "full" : "closed")
-				     << (in ? " with input" : " without input"));
+			SCOPED_TRACE(testing::Message() << c.name << (in ? ", with input" : ", without input"));
 			TestDir d;
 			Lay(d, "3.14\n", "3.14\n");
 			if (!in)
 				d.Remove("nerix.in");
-			Outcome r = d.RunChecker(how);
-			ASSERT_TRUE(r.ended);
+			Launch how;
+			how.out = c.out;
+			how.noFileSize = c.noFileSize;
+			Outcome r = d.Exec(how);
+			ASSERT_TRUE(r.ended) << "killed by a signal, or hung";
 			EXPECT_EQ(r.status, 1);
 			EXPECT_EQ(r.err, "");
 		}
 	}
+}
+
+// verif-icpc: the team output on standard input, feedback files, and the
+// judge errors that must never pass for a verdict.
+class Icpc : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (Judge != Protocol::Icpc)
+			GTEST_SKIP() << "the ICPC protocol";
+		Lay(d, "3.14\n", "3.14\n");
+		d.MakeDir("feedback");
+	}
+	Outcome Exec(std::vector<std::string> args)
+	{
+		Launch how;
+		how.args = std::move(args);
+		return d.Exec(how);
+	}
+	TestDir d;
+};
+
+TEST_F(Icpc, JudgeErrors)
+{
+	struct {
+		const char *name;
+		void (*lay)(TestDir &);
+		std::vector<std::string> args;
+	} cases[] = {
+		{"no arguments", nullptr, {}},
+		{"one argument", nullptr, {"nerix.in"}},
+		{"two arguments", nullptr, {"nerix.in", "nerix.ok"}},
+		{"empty feedback_dir", nullptr, {"nerix.in", "nerix.ok", ""}},
+		{"no input", nullptr, {"missing.in", "nerix.ok", "feedback"}},
+		{"no answer", nullptr, {"nerix.in", "missing.ans", "feedback"}},
+		{"answer a directory", nullptr, {"nerix.in", "feedback", "feedback"}},
+		{"input a directory", nullptr, {"feedback", "nerix.ok", "feedback"}},
+		{"no feedback_dir", nullptr, {"nerix.in", "nerix.ok", "missing"}},
+		{"feedback_dir a file", nullptr, {"nerix.in", "nerix.ok", "nerix.ok"}},
+		{"feedback file a directory", [](TestDir &t) { t.MakeDir("feedback/teammessage.txt"); },
+		 {"nerix.in", "nerix.ok", "feedback"}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.lay != nullptr)
+			c.lay(d);
+		ExpectJudgeError(Exec(c.args));
+	}
+}
+
+TEST_F(Icpc, FeedbackThatCannotBeWritten)
+{
+	if (Windows)
+		GTEST_SKIP() << "Windows has no /dev/full";
+	d.Link("feedback/judgemessage.txt", "/dev/full");
+	ExpectJudgeError(Exec({"nerix.in", "nerix.ok", "feedback"}));
+}
+
+TEST_F(Icpc, UnreadableTeamOutput)
+{
+	if (Windows)
+		GTEST_SKIP() << "a directory does not open as standard input on Windows";
+	Launch how;
+	how.stdinPath = "feedback";
+	ExpectJudgeError(d.Exec(how));
+}
+
+TEST_F(Icpc, ExtraFlagsAreIgnored)
+{
+	ExpectVerdict(Exec({"nerix.in", "nerix.ok", "feedback", "case_sensitive",
+			    "space_change_sensitive", "float_tolerance", "1e-6"}),
+		      Correct);
+}
+
+TEST_F(Icpc, FeedbackDirWithSlash)
+{
+	ExpectVerdict(Exec({"nerix.in", "nerix.ok", "feedback/"}), Correct);
+}
+
+// Whatever the team writes is judged, 42 or 43, never a judge error.
+TEST_F(Icpc, AnyTeamOutputIsJudged)
+{
+	struct {
+		const char *name;
+		std::string bytes;
+		Verdict verdict;
+	} cases[] = {
+		{"pipe", "3.15\n", Correct},
+		{"CRLF", "3.14\r\n", Correct},
+		{"empty", "", Precision},
+		{"binary", "\0\xff\x80\x01 9"s, Precision},
+		{"long", std::string(20000, 'x') + "3.14\n", Precision},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Launch how;
+		how.stdinBytes = c.bytes;
+		ExpectVerdict(d.Exec(how), c.verdict);
+	}
+}
+
+TEST_F(Icpc, JudgeMessageSaysWhy)
+{
+	d.Write("nerix.out", "3.1\n");
+	Outcome r = d.Exec();
+	EXPECT_EQ(r.judgeMessage.value_or("(none)"),
+		  Nl("Raspuns incorect sau precizie incorecta") +
+			  Nl("last digit at byte 3 of the output, byte 4 of the answer"));
+}
+
+// verif-cms: the score on standard output, the message on standard error.
+class Cms : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (Judge != Protocol::Cms)
+			GTEST_SKIP() << "the CMS protocol";
+		Lay(d, "3.14\n", "3.14\n");
+	}
+	TestDir d;
+};
+
+TEST_F(Cms, JudgeErrors)
+{
+	std::vector<std::string> cases[] = {
+		{},
+		{"nerix.in"},
+		{"nerix.in", "nerix.ok"},
+		{"nerix.in", "nerix.ok", "nerix.out", "nerix.out"},
+		{"missing.in", "nerix.ok", "nerix.out"},
+		{"nerix.in", "missing.ok", "nerix.out"},
+		{"nerix.in", ".", "nerix.out"},
+	};
+	for (const auto &args : cases) {
+		SCOPED_TRACE(testing::PrintToString(args));
+		Launch how;
+		how.args = args;
+		ExpectJudgeError(d.Exec(how));
+	}
+}
+
+TEST_F(Cms, UndeliverableScoreFails)
+{
+	for (Stdout out : {Stdout::Full, Stdout::Closed}) {
+		Launch how;
+		how.out = out;
+		Outcome r = d.Exec(how);
+		ASSERT_TRUE(r.ended);
+		EXPECT_EQ(r.status, 1);
+	}
+}
+
+// verif-testlib: exit codes, and the text on standard error or in a
+// report file, plain or as XML.
+class Testlib : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (Judge != Protocol::Testlib)
+			GTEST_SKIP() << "the testlib protocol";
+		Lay(d, "3.14\n", "3.14\n");
+	}
+	Outcome Exec(std::vector<std::string> args)
+	{
+		Launch how;
+		how.args = std::move(args);
+		return d.Exec(how);
+	}
+	TestDir d;
+};
+
+TEST_F(Testlib, JudgeErrors)
+{
+	std::vector<std::string> cases[] = {
+		{},
+		{"nerix.in"},
+		{"nerix.in", "nerix.out"},
+		{"nerix.in", "nerix.out", "nerix.ok", "report", "-xml"},
+		{"nerix.in", "nerix.out", "nerix.ok", "report", "-appes", "more"},
+		{"missing.in", "nerix.out", "nerix.ok"},
+		{"nerix.in", "nerix.out", "missing.ok"},
+		{"nerix.in", "nerix.out", "."},
+		{"nerix.in", "nerix.out", "nerix.ok", "missing/report"},
+		{"nerix.in", "nerix.out", "nerix.ok", "missing/report", "-appes"},
+	};
+	for (const auto &args : cases) {
+		SCOPED_TRACE(testing::PrintToString(args));
+		ExpectJudgeError(Exec(args));
+	}
+}
+
+const char *const Xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+
+TEST_F(Testlib, ReportFile)
+{
+	struct {
+		const char *out, *flag;
+		bool noAnswer;
+		int status;
+		std::string report;
+	} cases[] = {
+		{"3.15\n", nullptr, false, 0,
+		 "ok Corect (last digits '5' and '4' at byte 4 differ by 1)"},
+		{"3.16\n", "-appes", false, 1,
+		 Xml + "<result outcome = \"wrong-answer\">Raspuns incorect (last digits '6' and '4' at byte 4 differ by 2)</result>"s},
+		{"\"3.14\n", "-APPES", false, 1,
+		 Xml + "<result outcome = \"wrong-answer\">Raspuns incorect sau precizie incorecta (last digit at byte 5 of the output, byte 4 of the answer)</result>"s},
+		{"3.14\n", "-appes", true, 3,
+		 Xml + "<result outcome = \"fail\">missing.ok: the answer is missing, unreadable or not a regular file</result>"s},
+		{nullptr, "-appes", false, 2,
+		 Xml + "<result outcome = \"presentation-error\">Nu exista fisier de iesire! (the output is missing, not a regular file, unreadable or the answer file itself)</result>"s},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.report);
+		if (c.out != nullptr)
+			d.Write("nerix.out", c.out);
+		else
+			d.Remove("nerix.out");
+		std::vector<std::string> args = {"nerix.in", "nerix.out",
+						 c.noAnswer ? "missing.ok" : "nerix.ok", "report"};
+		if (c.flag != nullptr)
+			args.push_back(c.flag);
+		Outcome r = Exec(args);
+		ASSERT_TRUE(r.ended);
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(d.Read("report"), Nl(c.report));
+		// A judge error is told on standard error too.
+		EXPECT_EQ(r.err.empty(), c.status != 3) << r.err;
+	}
+}
+
+// The XML carries text from the lines: its special characters are escaped.
+TEST_F(Testlib, XmlIsEscaped)
+{
+	struct {
+		const char *out, *ok, *text;
+	} cases[] = {
+		{"<3\n", ">3\n", "byte 1 differs: '&lt;' in the output, '&gt;' in the answer"},
+		{"\"3\n", "&3\n", "byte 1 differs: '&quot;' in the output, '&amp;' in the answer"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		d.Write("nerix.out", c.out);
+		d.Write("nerix.ok", c.ok);
+		Outcome r = Exec({"nerix.in", "nerix.out", "nerix.ok", "report", "-appes"});
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(d.Read("report"),
+			  Nl(Xml + "<result outcome = \"wrong-answer\">Raspuns incorect ("s + c.text +
+			     ")</result>"));
+	}
+}
+
+TEST_F(Testlib, UndeliverableTextFails)
+{
+	if (Windows)
+		GTEST_SKIP() << "Windows has no /dev/full";
+	Launch how;
+	how.errFull = true;
+	Outcome r = d.Exec(how);
+	ASSERT_TRUE(r.ended);
+	EXPECT_EQ(r.status, 3);
+	d.Link("report", "/dev/full");
+	r = Exec({"nerix.in", "nerix.out", "nerix.ok", "report"});
+	ASSERT_TRUE(r.ended);
+	EXPECT_EQ(r.status, 3);
 }
 
 } // namespace
@@ -412,20 +559,37 @@ TEST(Stdout, UndeliverableVerdictFails)
 int main(int argc, char **argv)
 {
 	testing::InitGoogleTest(&argc, argv);
+	signal(SIGPIPE, SIG_IGN); // a checker may stop reading its input early
+	const char *usage =
+		"usage: verif_e2e [gtest flags] [--windows] [--protocol verif|icpc|cms|testlib] COMMAND [ARG...]\n";
 	int i = 1;
-	if (i < argc && std::string(argv[i]) == "--windows") {
-		Windows = true;
-		i++;
+	for (; i < argc && argv[i][0] == '-'; i++) {
+		std::string flag = argv[i];
+		if (flag == "--windows") {
+			Windows = true;
+		} else if (flag == "--protocol" && i + 1 < argc) {
+			std::string p = argv[++i];
+			if (p == "verif")
+				Judge = Protocol::Verif;
+			else if (p == "icpc")
+				Judge = Protocol::Icpc;
+			else if (p == "cms")
+				Judge = Protocol::Cms;
+			else if (p == "testlib")
+				Judge = Protocol::Testlib;
+			else
+				return fputs(usage, stderr), 2;
+		} else {
+			return fputs(usage, stderr), 2;
+		}
 	}
-	if (i >= argc) {
-		fprintf(stderr, "usage: verif_e2e [gtest flags] [--windows] COMMAND [ARG...]\n");
-		return 2;
-	}
+	if (i >= argc)
+		return fputs(usage, stderr), 2;
 	// The checker runs in another directory: paths must not be relative.
 	for (; i < argc; i++) {
 		std::string w = argv[i];
 		if (w.find('/') != std::string::npos)
-			w = fs::absolute(w).string();
+			w = std::filesystem::absolute(w).string();
 		Checker.push_back(w);
 	}
 	return RUN_ALL_TESTS();

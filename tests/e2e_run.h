@@ -1,0 +1,92 @@
+// The end-to-end driver's side of a run: a fresh directory with the files
+// of one test, the checker run there in its judge system's protocol, and
+// what it did read back and held against the verdict it should give.
+#ifndef E2E_RUN_H
+#define E2E_RUN_H
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// How the judge system runs the checker and learns its verdict.
+enum class Protocol { Verif, Icpc, Cms, Testlib };
+
+extern std::vector<std::string> Checker; // the command that runs it
+extern Protocol Judge;
+extern bool Windows; // a Windows build: text-mode streams
+
+// The six verdicts of the task, in the order files are looked for.
+enum Verdict { NoInput, NoOutput, NoOk, Precision, Wrong, Correct };
+
+const char *MessageOf(Verdict v);
+
+// A line as a Windows build writes it in text mode.
+std::string Nl(const std::string &line);
+
+enum class Stdout { File, Full, Closed, PipeWithoutReader };
+
+struct Launch {
+	// Arguments after the command; the protocol's own when not given:
+	// the files nerix.in, nerix.out and nerix.ok in the test directory.
+	std::optional<std::vector<std::string>> args;
+	// Standard input: for the ICPC protocol nerix.out, else /dev/null.
+	std::optional<std::string> stdinBytes; // through a pipe
+	std::optional<std::string> stdinPath;  // a file, relative to the test
+	Stdout out = Stdout::File;
+	bool errFull = false;     // standard error on /dev/full
+	bool noFileSize = false;  // a file-size limit of 0
+};
+
+struct Outcome {
+	bool ended = false; // by itself, with an exit status
+	int status = -1;
+	std::string out, err;
+	std::optional<std::string> judgeMessage, teamMessage; // ICPC feedback
+};
+
+class TestDir {
+public:
+	TestDir();
+	~TestDir();
+	TestDir(const TestDir &) = delete;
+	TestDir &operator=(const TestDir &) = delete;
+
+	std::filesystem::path Path(const char *name) const { return path_ / name; }
+	std::string Read(const char *name) const;
+
+	// Each of these replaces whatever the name stood for.
+	void Write(const char *name, const std::string &bytes);
+	void Remove(const char *name);
+	void MakeDir(const char *name);
+	void Link(const char *name, const std::string &target);
+	void HardLink(const char *name, const char *target);
+	void MakeFifo(const char *name);
+	void MakeSocket(const char *name);
+	void Sparse(const char *name, long long size);
+
+	Outcome Exec(const Launch &how = {});
+
+private:
+	std::filesystem::path path_;
+};
+
+// Lays out a test: an empty input and the two answer files.
+void Lay(TestDir &d, const std::string &out, const std::string &ok);
+
+// Holds what the checker did against what its protocol says for v.
+void ExpectVerdict(const Outcome &r, Verdict v);
+
+// A fault of the judge's side in the protocol: its status, the reason on
+// standard error.
+void ExpectJudgeError(const Outcome &r);
+
+bool PrintableAscii(const std::string &s);
+
+} // namespace e2e
+
+#endif
