@@ -104,19 +104,34 @@ static void ExplainPositions(int32_t L1, int32_t L2, char *text, size_t size)
 			       L1 + 1, L2 + 1);
 }
 
+static void ExplainByte(const char *Ans1, const char *Ans2, int32_t i, char *text,
+			size_t size)
+{
+	char b1[5];
+	char b2[5];
+
+	(void)snprintf(text, size, "byte %d differs: '%s' in the output, '%s' in the answer",
+		       i + 1, Show(Ans1[i], b1, sizeof b1), Show(Ans2[i], b2, sizeof b2));
+}
+
+// Takes the steps of CompareAnswers and tells where it stopped.
 void Explain(const char *Ans1, const char *Ans2, char *text, size_t size)
 {
-	int32_t L1 = LastDigit(Ans1), L2 = LastDigit(Ans2), i;
-	char b1[5], b2[5];
+	int32_t L1 = LastDigit(Ans1);
+	int32_t L2 = LastDigit(Ans2);
 
-	if (L1 != L2)
+	if (L1 != L2) {
 		ExplainPositions(L1, L2, text, size);
-	else if (L1 < 0)
+		return;
+	}
+	if (L1 < 0) {
 		(void)snprintf(text, size, "neither line holds a digit and the texts %s",
 			       SameText(Ans1, Ans2) ? "agree" : "differ");
-	else if ((i = FirstDifference(Ans1, Ans2, L1)) >= 0)
-		(void)snprintf(text, size, "byte %d differs: '%s' in the output, '%s' in the answer",
-			       i + 1, Show(Ans1[i], b1, sizeof b1), Show(Ans2[i], b2, sizeof b2));
+		return;
+	}
+	int32_t i = FirstDifference(Ans1, Ans2, L1);
+	if (i >= 0)
+		ExplainByte(Ans1, Ans2, i, text, size);
 	else
 		(void)snprintf(text, size, "last digits '%c' and '%c' at byte %d differ by %d",
 			       Ans1[L1], Ans2[L2], L1 + 1, Distance(Ans1[L1], Ans2[L2]));

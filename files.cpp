@@ -47,7 +47,8 @@ static bool FileId(FILE *f, BY_HANDLE_FILE_INFORMATION *id)
 
 bool SameFile(FILE *a, FILE *b)
 {
-	BY_HANDLE_FILE_INFORMATION x, y;
+	BY_HANDLE_FILE_INFORMATION x;
+	BY_HANDLE_FILE_INFORMATION y;
 
 	if (a == nullptr || b == nullptr || !FileId(a, &x) || !FileId(b, &y))
 		return false;
@@ -81,7 +82,8 @@ static FILE *OpenTestFile(const char *name, bool regular)
 
 bool SameFile(FILE *a, FILE *b)
 {
-	struct stat x, y;
+	struct stat x;
+	struct stat y;
 
 	if (a == nullptr || b == nullptr || fstat(fileno(a), &x) != 0 ||
 	    fstat(fileno(b), &y) != 0)

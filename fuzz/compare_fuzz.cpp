@@ -5,6 +5,8 @@
 //
 // The input is split at its zero bytes: the contestant's line, the
 // reference line, and bytes to append after the contestant's last digit.
+// Besides the verdict, the explanation must stay one readable line that
+// fits the judges' buffer.
 // Each line is copied to a buffer of its exact size, so that a read past
 // its end is caught, and cut at the 999 bytes that one read can give.
 #include <cstdint>
@@ -53,6 +55,20 @@ bool Known(Verdict v)
 		strcmp(v.message, "Raspuns incorect sau precizie incorecta") == 0);
 }
 
+// The judge's explanation: one line of printable ASCII, never empty.
+bool Readable(const std::string &a1, const std::string &a2)
+{
+	char why[128];
+	Explain(a1.c_str(), a2.c_str(), why, sizeof why);
+	size_t n = strlen(why);
+	if (n == 0 || n + 1 >= sizeof why)
+		return false;
+	for (size_t i = 0; i < n; i++)
+		if (why[i] < 0x20 || why[i] > 0x7e)
+			return false;
+	return true;
+}
+
 std::string WithoutDigits(const std::string &s)
 {
 	std::string t;
@@ -74,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (!Known(v))
 		abort();
 	if (!Same(v, Compare(a2, a1)))
+		abort();
+	if (!Readable(a1, a2))
 		abort();
 	if (!Same(Compare(a1, a1), Verdict{5, "Corect"}))
 		abort();

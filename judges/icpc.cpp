@@ -28,7 +28,8 @@ static void WriteFeedback(const char *dir, const char *name, const char *text)
 
 int main(int argc, char **argv)
 {
-	char judge[256], team[64];
+	char judge[256];
+	char team[64];
 
 	KeepWriteErrors();
 	if (argc < 4 || argv[3][0] == '\0') {

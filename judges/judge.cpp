@@ -17,7 +17,8 @@ bool ReadOutput(const char *path, FILE *answer, char *Ans1)
 Judgement JudgeLines(const char *Ans1, const char *Ans2)
 {
 	Judgement j{};
-	int32_t L1, L2;
+	int32_t L1;
+	int32_t L2;
 
 	j.verdict = CompareAnswers(Ans1, Ans2, &L1, &L2);
 	j.accepted = j.verdict.score == 5;

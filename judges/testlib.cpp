@@ -52,11 +52,12 @@ static void EscapeXml(const char *text, char *buf, size_t size)
 
 static bool WriteReport(Outcome o, const char *text)
 {
-	char report[5000], escaped[4800];
+	char report[5000];
 
 	if (!Appes) {
 		(void)snprintf(report, sizeof report, "%s %s\n", Outcomes[o].word, text);
 	} else {
+		char escaped[4800];
 		EscapeXml(text, escaped, sizeof escaped);
 		(void)snprintf(report, sizeof report,
 			       "<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
@@ -77,11 +78,11 @@ static bool WriteStderr(Outcome o, const char *text)
 [[noreturn]] static void Quit(Outcome o, const char *text)
 {
 	bool told = true;
-	char reason[800];
 
 	if (ReportFile == nullptr || o == Failure)
 		told = WriteStderr(o, text);
 	if (ReportFile != nullptr && !WriteReport(o, text)) {
+		char reason[800];
 		(void)snprintf(reason, sizeof reason, "%s: cannot write the report file", ReportFile);
 		(void)WriteStderr(Failure, reason);
 		exit(Failure);

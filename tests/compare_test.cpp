@@ -64,3 +64,47 @@ TEST(CompareAnswers, GivesScoreAndMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Explain, SaysWhy)
+{
+	struct {
+		std::string a1, a2, why;
+	} cases[] = {
+		{"3.1", "3.14\n", "last digit at byte 3 of the output, byte 4 of the answer"},
+		{"", "3.14", "no digit in the output, last digit at byte 4 of the answer"},
+		{"7 m\n", "NU", "last digit at byte 1 of the output, no digit in the answer"},
+		{"3,14", "3.14", "byte 2 differs: ',' in the output, '.' in the answer"},
+		{"\t5", " 5", "byte 1 differs: '\\x09' in the output, ' ' in the answer"},
+		{"\xc8\x9b""1", "\xc8\x9a""1", "byte 2 differs: '\\x9b' in the output, '\\x9a' in the answer"},
+		{"3.16", "3.14", "last digits '6' and '4' at byte 4 differ by 2"},
+		{"9", "0", "last digits '9' and '0' at byte 1 differ by 9"},
+		{"3.13 m", "3.14\r\n", "last digits '3' and '4' at byte 4 differ by 1"},
+		{"NU \r\n", "NU", "neither line holds a digit and the texts agree"},
+		{"abc", "", "neither line holds a digit and the texts differ"},
+		{std::string(998, 'x') + "1", std::string(998, 'y') + "1",
+		 "byte 1 differs: 'x' in the output, 'y' in the answer"},
+	};
+	for (const auto &c : cases) {
+		char why[128];
+		Explain(c.a1.c_str(), c.a2.c_str(), why, sizeof why);
+		EXPECT_STREQ(why, c.why.c_str()) << c.a1 << " / " << c.a2;
+	}
+}
+
+// The longest line, bytes 999 and \xNN, fits the judges' buffer; a small
+// one is cut, never overrun.
+TEST(Explain, FitsItsBuffer)
+{
+	std::string a1 = std::string(997, '1') + "\xff" "1", a2 = std::string(997, '1') + "\x80" "1";
+	char why[128];
+	Explain(a1.c_str(), a2.c_str(), why, sizeof why);
+	EXPECT_STREQ(why, "byte 998 differs: '\\xff' in the output, '\\x80' in the answer");
+	char small[8] = "xxxxxxx";
+	Explain("3.1", "3.14", small, 5);
+	EXPECT_STREQ(small, "last");
+	EXPECT_EQ(small[6], 'x');
+}
+
+} // namespace

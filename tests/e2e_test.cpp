@@ -258,34 +258,39 @@ TEST_F(Verif, ArgumentsAreIgnored)
 	ExpectVerdict(d.Exec(how), Wrong);
 }
 
+// Whatever stops the line, the run ends by itself with status 1.
+void ExpectUndelivered(const Launch &how)
+{
+	for (bool in : {true, false}) {
+		SCOPED_TRACE(in ? "with input" : "without input");
+		TestDir d;
+		Lay(d, "3.14\n", "3.14\n");
+		if (!in)
+			d.Remove("nerix.in");
+		Outcome r = d.Exec(how);
+		ASSERT_TRUE(r.ended) << "killed by a signal, or hung";
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, "");
+	}
+}
+
 TEST_F(Verif, UndeliverableVerdictFails)
 {
-	struct {
-		const char *name;
-		Stdout out;
-		bool noFileSize;
-	} cases[] = {
-		{"full disk", Stdout::Full, false},
-		{"closed", Stdout::Closed, false},
-		{"pipe without reader", Stdout::PipeWithoutReader, false},
-		{"file-size limit 0", Stdout::File, true},
-	};
-	for (const auto &c : cases) {
-		for (bool in : {true, false}) {
-			SCOPED_TRACE(testing::Message() << c.name << (in ? ", with input" : ", without input"));
-			TestDir d;
-			Lay(d, "3.14\n", "3.14\n");
-			if (!in)
-				d.Remove("nerix.in");
-			Launch how;
-			how.out = c.out;
-			how.noFileSize = c.noFileSize;
-			Outcome r = d.Exec(how);
-			ASSERT_TRUE(r.ended) << "killed by a signal, or hung";
-			EXPECT_EQ(r.status, 1);
-			EXPECT_EQ(r.err, "");
-		}
+	for (Stdout out : {Stdout::Full, Stdout::Closed, Stdout::PipeWithoutReader}) {
+		SCOPED_TRACE(static_cast<int>(out));
+		Launch how;
+		how.out = out;
+		ExpectUndelivered(how);
 	}
+}
+
+TEST_F(Verif, FileSizeLimitFails)
+{
+	if (Windows)
+		GTEST_SKIP() << "Windows has no file-size limit; under wine the signal reaches wine itself";
+	Launch how;
+	how.noFileSize = true;
+	ExpectUndelivered(how);
 }
 
 // verif-icpc: the team output on standard input, feedback files, and the
