@@ -91,7 +91,7 @@ std::optional<std::string> ReadIfThere(const fs::path &p)
 // The child's standard input: a pipe, a file of the test, or /dev/null.
 int OpenStdin(const Launch &how, int pipeIn)
 {
-	if (how.stdinBytes)
+	if (how.stdinBytes || how.stdinHeld)
 		return pipeIn;
 	std::optional<std::string> path = how.stdinPath;
 	if (!path && Judge == Protocol::Icpc)
@@ -284,8 +284,11 @@ Outcome TestDir::Exec(const Launch &how)
 	if (pid > 0) {
 		if (how.stdinBytes)
 			WriteAll(in[1], *how.stdinBytes);
-		close(in[1]);
+		if (!how.stdinHeld)
+			close(in[1]);
 		Wait(pid, r);
+		if (how.stdinHeld)
+			close(in[1]);
 	} else {
 		close(in[1]);
 		ADD_FAILURE() << "fork: " << strerror(errno);

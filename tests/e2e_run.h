@@ -37,6 +37,7 @@ struct Launch {
 	// Standard input: for the ICPC protocol nerix.out, else /dev/null.
 	std::optional<std::string> stdinBytes; // through a pipe
 	std::optional<std::string> stdinPath;  // a file, relative to the test
+	bool stdinHeld = false; // a pipe that nobody writes to, but stays open
 	Stdout out = Stdout::File;
 	bool errFull = false;     // standard error on /dev/full
 	bool noFileSize = false;  // a file-size limit of 0

@@ -231,6 +231,22 @@ TEST(Streams, DirectoryAsInput)
 	ExpectVerdict(d.Exec(), Judge == Protocol::Verif && !Windows ? Correct : NoInput);
 }
 
+// The judge's own standard input, a pipe that never ends, through a link:
+// the checker must not wait on it.
+TEST(Streams, HeldPipeAsOutput)
+{
+	if (Windows)
+		GTEST_SKIP() << "Windows has no /dev/stdin";
+	if (Judge == Protocol::Icpc)
+		GTEST_SKIP() << "an ICPC judge hands the team output itself, on standard input";
+	TestDir d;
+	Lay(d, "3.14\n", "3.14\n");
+	d.Link("nerix.out", "/dev/stdin");
+	Launch how;
+	how.stdinHeld = true;
+	ExpectVerdict(d.Exec(how), NoOutput);
+}
+
 // On Windows a text stream ends at a Ctrl-Z byte; on Linux it is a byte
 // like any other, here one after the last digit.
 TEST(Streams, CtrlZ)
@@ -238,24 +254,41 @@ TEST(Streams, CtrlZ)
 	ExpectVerdict(Judged("3.14\x1a" "9\n", "3.14\n"), Windows ? Correct : Precision);
 }
 
-// verif: the command line is ignored, and a verdict line that cannot be
-// delivered never ends as a success.
-class Verif : public testing::Test {
+// The tests of one protocol's own faults and forms, run only against a
+// program of that protocol, in a test whose two answers are 3.14.
+class ProtocolTest : public testing::Test {
 protected:
+	explicit ProtocolTest(Protocol p) : protocol_(p) {}
 	void SetUp() override
 	{
-		if (Judge != Protocol::Verif)
-			GTEST_SKIP() << "verif's own protocol";
+		if (Judge != protocol_)
+			GTEST_SKIP() << "tests of another protocol";
+		Lay(d, "3.14\n", "3.14\n");
 	}
+	// Runs the checker with these arguments.
+	Outcome Exec(std::vector<std::string> args)
+	{
+		Launch how;
+		how.args = std::move(args);
+		return d.Exec(how);
+	}
+	TestDir d;
+
+private:
+	Protocol protocol_;
+};
+
+// verif: the command line is ignored, and a verdict line that cannot be
+// delivered never ends as a success.
+class Verif : public ProtocolTest {
+protected:
+	Verif() : ProtocolTest(Protocol::Verif) {}
 };
 
 TEST_F(Verif, ArgumentsAreIgnored)
 {
-	TestDir d;
-	Lay(d, "3.16\n", "3.14\n");
-	Launch how;
-	how.args = {"nerix.ok", "nerix.ok"};
-	ExpectVerdict(d.Exec(how), Wrong);
+	d.Write("nerix.out", "3.16\n");
+	ExpectVerdict(Exec({"nerix.ok", "nerix.ok"}), Wrong);
 }
 
 // Whatever stops the line, the run ends by itself with status 1.
@@ -295,22 +328,14 @@ TEST_F(Verif, FileSizeLimitFails)
 
 // verif-icpc: the team output on standard input, feedback files, and the
 // judge errors that must never pass for a verdict.
-class Icpc : public testing::Test {
+class Icpc : public ProtocolTest {
 protected:
+	Icpc() : ProtocolTest(Protocol::Icpc) {}
 	void SetUp() override
 	{
-		if (Judge != Protocol::Icpc)
-			GTEST_SKIP() << "the ICPC protocol";
-		Lay(d, "3.14\n", "3.14\n");
+		ProtocolTest::SetUp();
 		d.MakeDir("feedback");
 	}
-	Outcome Exec(std::vector<std::string> args)
-	{
-		Launch how;
-		how.args = std::move(args);
-		return d.Exec(how);
-	}
-	TestDir d;
 };
 
 TEST_F(Icpc, JudgeErrors)
@@ -402,15 +427,9 @@ TEST_F(Icpc, JudgeMessageSaysWhy)
 }
 
 // verif-cms: the score on standard output, the message on standard error.
-class Cms : public testing::Test {
+class Cms : public ProtocolTest {
 protected:
-	void SetUp() override
-	{
-		if (Judge != Protocol::Cms)
-			GTEST_SKIP() << "the CMS protocol";
-		Lay(d, "3.14\n", "3.14\n");
-	}
-	TestDir d;
+	Cms() : ProtocolTest(Protocol::Cms) {}
 };
 
 TEST_F(Cms, JudgeErrors)
@@ -426,9 +445,7 @@ TEST_F(Cms, JudgeErrors)
 	};
 	for (const auto &args : cases) {
 		SCOPED_TRACE(testing::PrintToString(args));
-		Launch how;
-		how.args = args;
-		ExpectJudgeError(d.Exec(how));
+		ExpectJudgeError(Exec(args));
 	}
 }
 
@@ -445,21 +462,9 @@ TEST_F(Cms, UndeliverableScoreFails)
 
 // verif-testlib: exit codes, and the text on standard error or in a
 // report file, plain or as XML.
-class Testlib : public testing::Test {
+class Testlib : public ProtocolTest {
 protected:
-	void SetUp() override
-	{
-		if (Judge != Protocol::Testlib)
-			GTEST_SKIP() << "the testlib protocol";
-		Lay(d, "3.14\n", "3.14\n");
-	}
-	Outcome Exec(std::vector<std::string> args)
-	{
-		Launch how;
-		how.args = std::move(args);
-		return d.Exec(how);
-	}
-	TestDir d;
+	Testlib() : ProtocolTest(Protocol::Testlib) {}
 };
 
 TEST_F(Testlib, JudgeErrors)
