@@ -28,7 +28,7 @@ static FILE *OpenTestFile(const char *name, bool regular)
 	if (f == nullptr || !regular)
 		return f;
 	if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
-		fclose(f);
+		(void)fclose(f);
 		return nullptr;
 	}
 	return f;
