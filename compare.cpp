@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+const char *const MissingInput = "Nu exista fisier de intrare!";
+const char *const MissingOutput = "Nu exista fisier de iesire!";
+const char *const MissingReference = "Nu exista fisier .ok !";
+
 static const Verdict WrongPrecision = {0, "Raspuns incorect sau precizie incorecta"};
 static const Verdict Wrong = {0, "Raspuns incorect"};
 static const Verdict Correct = {5, "Corect"};

@@ -10,6 +10,12 @@ struct Verdict {
 	const char *message;
 };
 
+// The messages of the verdicts of a missing file, each of 0 points, in the
+// order the files are looked for; the comparison gives the other three.
+extern const char *const MissingInput;
+extern const char *const MissingOutput;
+extern const char *const MissingReference;
+
 // A line is a zero-terminated string of at most 999 bytes, as one read of
 // a first line leaves it.
 

@@ -1,27 +1,23 @@
 // Opening the files of one test and reading their first lines, for every
-// program that judges the task nerix. A test directory may hold whatever
-// the contestant's program left there: links, FIFOs, devices. A fault of
-// the machine (no descriptor or memory left, an I/O error, a path too long)
-// is never taken for a missing file: it ends the run through JudgeFault.
+// program that judges the task nerix: files.cpp does what is alike on every
+// system, files_posix.cpp and files_windows.cpp the rest. A test directory
+// may hold whatever the contestant's program left there: links, FIFOs,
+// devices. A fault of the machine (no descriptor or memory left, an I/O
+// error, a path too long) is never taken for a missing file: it ends the
+// run through JudgeFault.
 #ifndef FILES_H
 #define FILES_H
 
 #include <cstdio>
 
+#include "fault.h"
+
 enum { LineLimit = 1000 };
 
-// The verdicts of a missing file, in the order they are looked for.
-extern const char *const MissingInput;
-extern const char *const MissingOutput;
-extern const char *const MissingReference;
-
-// Why the contestant's output counts as missing when it is a symbolic link.
+// Why the contestant's output counts as missing when it is a symbolic
+// link, and why any file that is not a regular one does.
 extern const char *const LinkedOutput;
-
-// Defined by each program: ends the run on a fault of the judge's side or
-// of the machine, with the reason on standard error and the program's
-// judge-error status. path may hold any bytes.
-[[noreturn]] void JudgeFault(const char *path, const char *reason);
+extern const char *const NotRegular;
 
 // Which standard descriptors were closed at start.
 enum { StdinClosed = 1, StdoutClosed = 2, StderrClosed = 4 };
@@ -41,6 +37,11 @@ char **Arguments(int *argc, char **argv);
 // Whether name is there: it is opened without waiting, even on a FIFO or a
 // device, and closed again. For a file that only has to be there.
 bool IsPresent(const char *name);
+
+// Whether name, a file of the judge's that only has to be there, is a
+// regular file, reached directly or through links; else false with the
+// reason in *why. It is closed again, never read.
+bool IsRegular(const char *name, const char **why);
 
 // Opens name, a file of the judge's, for reading when it is a regular
 // file, reached directly or through links; else null with the reason in

@@ -1,6 +1,8 @@
 // verif: judges the answer of the task nerix in the current directory.
 // It holds the first line of nerix.out against that of nerix.ok and prints
-// one verdict line, "5 Corect" or 0 points with the reason.
+// one verdict line, "5 Corect" or 0 points with the reason. A fault of the
+// judge's side or of the machine is no verdict: the reason goes to standard
+// error and the status is 1.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,29 +11,20 @@
 
 #include "compare.h"
 #include "files.h"
+#include "judge.h"
 
 static bool in; // only its presence counts: it is closed at once
 static FILE *out, *ok;
 static char Ans1[LineLimit], Ans2[LineLimit];
 static int32_t L1, L2;
 
-// No verdict: the reason goes to standard error and the status is 1.
-void JudgeFault(const char *path, const char *reason)
-{
-	char shown[256];
-
-	ShowText(path, shown, sizeof shown);
-	(void)fprintf(stderr, "verif: %s: %s\n", shown, reason);
-	exit(1);
-}
+static const Program Verif = {"verif", 1, nullptr};
 
 // Whoever runs the checker reads the verdict from this line alone, so a
-// line that could not be delivered must not end as a success. Some C
-// libraries count a failed write as printed and only set the error flag.
+// line that could not be delivered must not end as a success.
 [[noreturn]] static void Report(int score, const char *message)
 {
-	if (printf("%d %s\n", score, message) < 0 || fflush(stdout) != 0 ||
-	    ferror(stdout) != 0)
+	if (!WriteLine(stdout, "%d %s\n", score, message))
 		JudgeFault("standard output", strerror(errno));
 	exit(0);
 }
@@ -40,19 +33,19 @@ void JudgeFault(const char *path, const char *reason)
 [[noreturn]] static void ReportMissingOutput(const char *why)
 {
 	if (why == LinkedOutput)
-		(void)fprintf(stderr, "verif: nerix.out: %s\n", why);
+		(void)WriteLine(stderr, "%s: nerix.out: %s\n", Verif.name, why);
 	Report(0, MissingOutput);
 }
 
 // Only a regular file can be an answer, and the contestant's output may
-// not be the reference itself: a link to it would copy the right answer.
+// not be the reference itself. The streams, only read from, are left to
+// the end of the process.
 int main()
 {
 	const char *outWhy = nullptr;
 	const char *okWhy = nullptr;
 
-	KeepWriteErrors();
-	if ((OpenStandardStreams() & StdoutClosed) != 0)
+	if ((Start(Verif) & StdoutClosed) != 0)
 		JudgeFault("standard output", "closed: the verdict has nowhere to go");
 	in = IsPresent("nerix.in");
 	out = OpenOwn("nerix.out", &outWhy);
@@ -60,15 +53,14 @@ int main()
 
 	if (!in)
 		Report(0, MissingInput);
-	if (out == nullptr || SameFile(out, ok))
+	outWhy = OutputMissing(out, outWhy, ok);
+	if (outWhy != nullptr)
 		ReportMissingOutput(outWhy);
 	if (ok == nullptr)
 		Report(0, MissingReference);
 
 	ReadLine(out, "nerix.out", Ans1);
 	ReadLine(ok, "nerix.ok", Ans2);
-	(void)fclose(out); // only read from: nothing is lost
-	(void)fclose(ok);
 	Verdict v = CompareAnswers(Ans1, Ans2, &L1, &L2);
 	Report(v.score, v.message);
 }

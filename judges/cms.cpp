@@ -14,16 +14,9 @@
 #include "files.h"
 #include "judge.h"
 
-static const char *const Program = "verif-cms";
-
 enum { JudgeError = 1 };
 
-static char Ans1[LineLimit], Ans2[LineLimit];
-
-void JudgeFault(const char *path, const char *reason)
-{
-	Fail(Program, JudgeError, path, reason);
-}
+static const Program Self = {"verif-cms", JudgeError, nullptr};
 
 static bool WriteReason(const char *why)
 {
@@ -31,32 +24,25 @@ static bool WriteReason(const char *why)
 	(void)why;
 	return true;
 #else
-	char line[300];
-
-	(void)snprintf(line, sizeof line, "ADMIN_MESSAGE: %s", why);
-	return WriteLine(stderr, line);
+	return WriteLine(stderr, "ADMIN_MESSAGE: %s\n", why);
 #endif
 }
 
 int main(int argc, char **argv)
 {
-	KeepWriteErrors();
-	int closed = OpenStandardStreams();
+	int closed = Start(Self);
 	argv = Arguments(&argc, argv);
 	if (argc != 4) {
-		(void)fprintf(stderr, "usage: %s input correct_output contestant_output\n", Program);
+		(void)fprintf(stderr, "usage: %s input correct_output contestant_output\n", Self.name);
 		return JudgeError;
 	}
 	if ((closed & StdoutClosed) != 0)
 		JudgeFault("standard output", "closed: the score has nowhere to go");
-	RequireInput(argv[1]);
-	FILE *ok = ReadAnswer(argv[2], Ans2);
+	Judgement j = JudgeTest(argv[1], argv[2], argv[3]);
 
-	Judgement j = JudgeOutput(argv[3], ok, Ans1, Ans2);
-	(void)fclose(ok); // only read from: nothing is lost
-	if (!WriteLine(stdout, j.accepted ? "1.0" : "0.0"))
+	if (!WriteLine(stdout, "%s\n", j.accepted ? "1.0" : "0.0"))
 		JudgeFault("standard output", "cannot write the score");
-	if (!WriteLine(stderr, j.verdict.message) || !WriteReason(j.why))
+	if (!WriteLine(stderr, "%s\n", j.verdict.message) || !WriteReason(j.why))
 		return JudgeError;
 	return 0;
 }

@@ -4,21 +4,13 @@
 // Exit 42 accepts the team's output and 43 rejects it, whatever it holds;
 // 1 is a fault of the judge, with the reason on standard error.
 #include <cstdio>
-#include <cstring>
 
 #include "files.h"
 #include "judge.h"
 
-static const char *const Program = "verif-icpc";
-
 enum { JudgeError = 1, Accepted = 42, Rejected = 43 };
 
-static char Ans1[LineLimit], Ans2[LineLimit];
-
-void JudgeFault(const char *path, const char *reason)
-{
-	Fail(Program, JudgeError, path, reason);
-}
+static const Program Self = {"verif-icpc", JudgeError, nullptr};
 
 static void WriteFeedback(const char *dir, const char *name, const char *text)
 {
@@ -36,21 +28,17 @@ int main(int argc, char **argv)
 	char judge[512];
 	char team[64];
 
-	KeepWriteErrors();
-	int closed = OpenStandardStreams();
+	int closed = Start(Self);
 	argv = Arguments(&argc, argv);
 	if (argc < 4 || argv[3][0] == '\0') {
 		(void)fprintf(stderr, "usage: %s input answer feedback_dir [flags...] < team_output\n",
-			      Program);
+			      Self.name);
 		return JudgeError;
 	}
 	if ((closed & StdinClosed) != 0)
 		JudgeFault("standard input", "closed: there is no team output");
-	RequireInput(argv[1]);
-	ReadAnswer(argv[2], Ans2);
-	ReadLine(stdin, "standard input", Ans1);
+	Judgement j = JudgeTest(argv[1], argv[2], nullptr);
 
-	Judgement j = JudgeLines(Ans1, Ans2);
 	(void)snprintf(judge, sizeof judge, "%s\n%s\n", j.verdict.message, j.why);
 	(void)snprintf(team, sizeof team, "%s\n", j.verdict.message);
 	WriteFeedback(argv[3], "judgemessage.txt", judge);

@@ -1,28 +1,72 @@
 #include "judge.h"
 
+#include <cstdarg>
 #include <cstdlib>
 
 #include "files.h"
 
-void RequireInput(const char *path)
-{
-	const char *why = nullptr;
-	FILE *f = OpenRegular(path, &why);
+static const Program *Running;
+static char Ans1[LineLimit], Ans2[LineLimit];
 
-	if (f == nullptr)
-		JudgeFault(path, why);
-	(void)fclose(f); // only its presence counts
+int Start(const Program &p)
+{
+	Running = &p;
+	KeepWriteErrors();
+	return OpenStandardStreams();
 }
 
-FILE *ReadAnswer(const char *path, char *line)
+void JudgeFault(const char *path, const char *reason)
+{
+	static bool telling;
+	char shown[256];
+
+	if (telling)
+		exit(Running->judgeError);
+	telling = true;
+	if (Running->tell != nullptr) {
+		Running->tell(path, reason);
+	} else {
+		ShowText(path, shown, sizeof shown);
+		(void)fprintf(stderr, "%s: %s: %s\n", Running->name, shown, reason);
+	}
+	exit(Running->judgeError);
+}
+
+const char *OutputMissing(FILE *out, const char *why, FILE *answer)
+{
+	if (out == nullptr)
+		return why;
+	if (SameFile(out, answer))
+		return "the answer file itself";
+	return nullptr;
+}
+
+static void RequireInput(const char *path)
+{
+	const char *why = nullptr;
+
+	if (!IsRegular(path, &why))
+		JudgeFault(path, why);
+}
+
+static FILE *ReadAnswer(const char *path)
 {
 	const char *why = nullptr;
 	FILE *f = OpenRegular(path, &why);
 
 	if (f == nullptr)
 		JudgeFault(path, why);
-	ReadLine(f, path, line);
+	ReadLine(f, path, Ans2);
 	return f;
+}
+
+static Judgement JudgeLines()
+{
+	Comparison c = Compare(Ans1, Ans2);
+	Judgement j = {c.verdict, c.verdict.score == 5, false, ""};
+
+	Explain(c, Ans1, Ans2, j.why, sizeof j.why);
+	return j;
 }
 
 static Judgement Missing(const char *path, const char *why)
@@ -35,28 +79,36 @@ static Judgement Missing(const char *path, const char *why)
 	return j;
 }
 
-Judgement JudgeOutput(const char *path, FILE *answer, char *Ans1, const char *Ans2)
+static Judgement JudgeOutput(const char *path, FILE *answer)
 {
 	const char *why = nullptr;
 	FILE *f = OpenOwn(path, &why);
 
-	if (f == nullptr)
+	why = OutputMissing(f, why, answer);
+	if (why != nullptr) {
+		if (f != nullptr)
+			(void)fclose(f);
 		return Missing(path, why);
-	if (SameFile(f, answer)) {
-		(void)fclose(f);
-		return Missing(path, "the answer file itself");
 	}
 	ReadLine(f, path, Ans1);
 	(void)fclose(f); // only read from: nothing is lost
-	return JudgeLines(Ans1, Ans2);
+	return JudgeLines();
 }
 
-Judgement JudgeLines(const char *Ans1, const char *Ans2)
+Judgement JudgeTest(const char *input, const char *answer, const char *output)
 {
-	Comparison c = Compare(Ans1, Ans2);
-	Judgement j = {c.verdict, c.verdict.score == 5, false, ""};
+	RequireInput(input);
+	FILE *ok = ReadAnswer(answer);
 
-	Explain(c, Ans1, Ans2, j.why, sizeof j.why);
+	if (output == nullptr) {
+		// The answer stays open to the end of the run, as it always has
+		// for verif-icpc: its feedback is written with one descriptor
+		// beside it.
+		ReadLine(stdin, "standard input", Ans1);
+		return JudgeLines();
+	}
+	Judgement j = JudgeOutput(output, ok);
+	(void)fclose(ok); // only read from: nothing is lost
 	return j;
 }
 
@@ -70,18 +122,13 @@ bool WriteFile(const char *path, const char *text)
 	return fclose(f) == 0 && written;
 }
 
-bool WriteLine(FILE *stream, const char *text)
+// NOLINTNEXTLINE(cert-dcl50-cpp): the verdict lines are printf's formats
+bool WriteLine(FILE *stream, const char *format, ...)
 {
-	return fprintf(stream, "%s\n", text) >= 0 && fflush(stream) == 0 &&
-	       ferror(stream) == 0;
-}
+	va_list args;
 
-[[noreturn]] void Fail(const char *program, int status, const char *path,
-		       const char *reason)
-{
-	char shown[256];
-
-	ShowText(path, shown, sizeof shown);
-	(void)fprintf(stderr, "%s: %s: %s\n", program, shown, reason);
-	exit(status);
+	va_start(args, format);
+	int n = vfprintf(stream, format, args);
+	va_end(args);
+	return n >= 0 && fflush(stream) == 0 && ferror(stream) == 0;
 }

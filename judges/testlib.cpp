@@ -12,8 +12,6 @@
 #include "files.h"
 #include "judge.h"
 
-static const char *const Program = "verif-testlib";
-
 enum Outcome { Ok, WrongAnswer, PresentationError, Failure };
 
 static const struct {
@@ -27,7 +25,6 @@ static const struct {
 
 static const char *ReportFile;
 static bool Appes;
-static char Ans1[LineLimit], Ans2[LineLimit];
 
 // Copies text, printable ASCII, into buf with the characters that XML
 // gives a meaning replaced by their entities.
@@ -70,10 +67,7 @@ static bool WriteReport(Outcome o, const char *text)
 
 static bool WriteStderr(Outcome o, const char *text)
 {
-	char line[1000];
-
-	(void)snprintf(line, sizeof line, "%s %s", Outcomes[o].word, text);
-	return WriteLine(stderr, line);
+	return WriteLine(stderr, "%s %s\n", Outcomes[o].word, text);
 }
 
 // A fault of the judge is told on standard error even when a report file
@@ -95,7 +89,8 @@ static bool WriteStderr(Outcome o, const char *text)
 	exit(told ? o : Failure);
 }
 
-void JudgeFault(const char *path, const char *reason)
+// testlib's programs tell a fault as FAIL, into the report too.
+static void TellFault(const char *path, const char *reason)
 {
 	char text[800];
 	char shown[600];
@@ -104,6 +99,8 @@ void JudgeFault(const char *path, const char *reason)
 	(void)snprintf(text, sizeof text, "%s: %s", shown, reason);
 	Quit(Failure, text);
 }
+
+static const Program Self = {"verif-testlib", Failure, TellFault};
 
 [[noreturn]] static void QuitJudged(const Judgement &j)
 {
@@ -141,22 +138,17 @@ static bool Usable(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-	KeepWriteErrors();
-	(void)OpenStandardStreams();
+	(void)Start(Self);
 	argv = Arguments(&argc, argv);
 	if (!DropTestlibOptions(&argc, argv) || !Usable(argc, argv)) {
 		(void)fprintf(stderr,
 			      "FAIL usage: %s [--testset X] [--group Y] input output answer [report_file [-appes]]\n",
-			      Program);
+			      Self.name);
 		return Failure;
 	}
 	if (argc >= 5) {
 		ReportFile = argv[4];
 		Appes = argc == 6;
 	}
-	RequireInput(argv[1]);
-	FILE *ok = ReadAnswer(argv[3], Ans2);
-	Judgement j = JudgeOutput(argv[2], ok, Ans1, Ans2);
-	(void)fclose(ok); // only read from: nothing is lost
-	QuitJudged(j);
+	QuitJudged(JudgeTest(argv[1], argv[3], argv[2]));
 }
