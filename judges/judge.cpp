@@ -18,7 +18,6 @@ int Start(const Program &p)
 void JudgeFault(const char *path, const char *reason)
 {
 	static bool telling;
-	char shown[256];
 
 	if (telling)
 		exit(Running->judgeError);
@@ -26,6 +25,7 @@ void JudgeFault(const char *path, const char *reason)
 	if (Running->tell != nullptr) {
 		Running->tell(path, reason);
 	} else {
+		char shown[256];
 		ShowText(path, shown, sizeof shown);
 		(void)fprintf(stderr, "%s: %s: %s\n", Running->name, shown, reason);
 	}
@@ -128,7 +128,8 @@ bool WriteLine(FILE *stream, const char *format, ...)
 	va_list args;
 
 	va_start(args, format);
-	int n = vfprintf(stream, format, args);
+	// clang-tidy 14, given several files, takes args for uninitialised
+	int n = vfprintf(stream, format, args); // NOLINT(clang-analyzer-valist.Uninitialized)
 	va_end(args);
 	return n >= 0 && fflush(stream) == 0 && ferror(stream) == 0;
 }

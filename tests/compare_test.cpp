@@ -54,6 +54,13 @@ TEST(CompareAnswers, GivesScoreAndMessage)
 		{"3.1", "3.14", 0, "Raspuns incorect sau precizie incorecta"},
 		{"", "", 5, "Corect"},
 		{"abc", "", 0, "Raspuns incorect"},
+		// Texts without a digit agree whatever blanks and line ending
+		// follow; no other byte is trimmed, as isspace would.
+		{"NU \t\r\n", "NU", 5, "Corect"},
+		{"NU", "NU \t\r\n", 5, "Corect"},
+		{"NU\v", "NU", 0, "Raspuns incorect"},
+		{"NU", "NU\f", 0, "Raspuns incorect"},
+		{" NU", "NU", 0, "Raspuns incorect"},
 	};
 	for (const auto &c : cases) {
 		int32_t L1, L2;
