@@ -386,6 +386,17 @@ bool Wrote(const Outcome &r, int where)
 	       ((where & Feedback) != 0 && !r.judgeMessage.value_or("").empty());
 }
 
+// The judge error of a run whose writes to where were lost, and which may
+// have had no way left to tell why.
+void ExpectLost(const Outcome &r, int where)
+{
+	ASSERT_TRUE(r.ended) << "killed by a signal, or hung";
+	EXPECT_EQ(r.status, Judge->judgeError) << r.out << r.err;
+	if (where == (Out | Err | Feedback)) {
+		EXPECT_EQ(r.out + r.err + r.judgeMessage.value_or(""), "");
+	}
+}
+
 // Writes that cannot be made: a full disk, a pipe whose reader has gone, a
 // file-size limit of 0. A run that loses what it writes ends by itself
 // with the judge error, never with a verdict; a run that writes nothing
@@ -416,15 +427,10 @@ TEST(Streams, LostWrites)
 				ExpectSameBut(r, open, 0);
 				continue;
 			}
-			if (c.where == Out) {
+			if (c.where == Out)
 				ExpectJudgeError(r, "standard output");
-				continue;
-			}
-			ASSERT_TRUE(r.ended) << "killed by a signal, or hung";
-			EXPECT_EQ(r.status, Judge->judgeError) << r.out << r.err;
-			if (how.noFileSize) {
-				EXPECT_EQ(r.out + r.err + r.judgeMessage.value_or(""), "");
-			}
+			else
+				ExpectLost(r, c.where);
 		}
 	}
 }
