@@ -1,14 +1,12 @@
 // verif-cms: the score on standard output, the message on standard error.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "run.h"
 
 using namespace e2e;
-using namespace std::string_literals;
 
 namespace {
 

@@ -2,14 +2,12 @@
 // ejudge's that it never touches.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "run.h"
 
 using namespace e2e;
-using namespace std::string_literals;
 
 namespace {
 

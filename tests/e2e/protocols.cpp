@@ -132,18 +132,17 @@ Words InOutOk(const TestFiles &f)
 }
 
 // name, its own suite, arguments, traits, the streams it needs, the status
-// of a full score and of a judge error, how the reason for a judge error
-// starts, how the verdict is read.
+// of a judge error and how its reason starts, how the verdict is read.
 const Protocol Protocols[] = {
-	{"verif", "Verif", None, MissingJudged | AnyInput, Out, 0, 1, "verif: ", ExpectVerif},
+	{"verif", "Verif", None, MissingJudged | AnyInput, Out, 1, "verif: ", ExpectVerif},
 	// DOMjudge, Kattis and problemtools
-	{"icpc", "Icpc", InOkFeedback, FeedbackDir | OutputOnStdin, In, 42, 1, "", ExpectIcpc},
-	{"cms", "Cms", InOkOut, 0, Out, 0, 1, "", ExpectCms},
+	{"icpc", "Icpc", InOkFeedback, FeedbackDir | OutputOnStdin, In, 1, "", ExpectIcpc},
+	{"cms", "Cms", InOkOut, 0, Out, 1, "", ExpectCms},
 	// verif-cms as Kilonova builds it
-	{"kilonova", "Kilonova", InOkOut, 0, Out, 0, 1, "", ExpectKilonova},
+	{"kilonova", "Kilonova", InOkOut, 0, Out, 1, "", ExpectKilonova},
 	// Polygon, Codeforces, DMOJ
-	{"testlib", "Testlib", InOutOk, 0, 0, 0, 3, "FAIL ", ExpectTestlib},
-	{"ejudge", "Ejudge", InOutOk, 0, 0, 0, 6, "", ExpectEjudge},
+	{"testlib", "Testlib", InOutOk, 0, 0, 3, "FAIL ", ExpectTestlib},
+	{"ejudge", "Ejudge", InOutOk, 0, 0, 6, "", ExpectEjudge},
 };
 
 } // namespace

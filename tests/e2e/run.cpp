@@ -72,12 +72,6 @@ bool PrintableLines(const std::string &s)
 	return PrintableAscii(line);
 }
 
-Words Args(const std::string &in, const std::string &out, const std::string &ok,
-	   const std::string &feedback)
-{
-	return Judge->args({in, out, ok, feedback});
-}
-
 namespace {
 
 std::string ReadAll(FILE *f)
@@ -168,7 +162,8 @@ const char *const SetUpRefused = "e2e: the set-up is not allowed here\n";
 			int pipeOut, const int watch[2], FILE *out, FILE *err)
 {
 	std::vector<std::string> words = Checker;
-	std::vector<std::string> args = how.args ? *how.args : Args("nerix.in", "nerix.out", "nerix.ok");
+	Words args = how.args ? *how.args
+			      : Judge->args({"nerix.in", "nerix.out", "nerix.ok", "feedback"});
 	words.insert(words.end(), args.begin(), args.end());
 	std::vector<char *> argv;
 	for (std::string &w : words)

@@ -64,7 +64,6 @@ struct Protocol {
 	Words (*args)(const TestFiles &f); // none: the files by their names
 	int traits;
 	int needs;      // the standard streams without which it has no verdict
-	int accepted;   // the exit status of a full score
 	int judgeError; // the exit status of a fault of the judge's side
 	const char *errorHead; // how the reason for a judge error starts
 	void (*expect)(const Outcome &r, Verdict v); // reads its verdict
@@ -87,10 +86,6 @@ std::string Nl(const std::string &line);
 bool PrintableAscii(const std::string &s);
 // Every line of s, without its line ending, is printable ASCII.
 bool PrintableLines(const std::string &s);
-
-// The protocol's arguments for these files of the test.
-Words Args(const std::string &in, const std::string &out, const std::string &ok,
-	   const std::string &feedback = "feedback");
 
 struct Launch {
 	// Arguments after the command; the protocol's own when not given:

@@ -119,13 +119,15 @@ INSTANTIATE_TEST_SUITE_P(Pairs, Comparison, testing::ValuesIn(Pairs),
 // What a test directory may hold in place of its files, and the faults
 // of the machine under which the checker may run. Each case starts from a
 // test whose two answers are 3.14 and changes it. The judge programs look
-// for their own files first, and want a regular input.
+// for their own files first, and want a regular input: each case has its
+// verdict where the input only has to be there, and where it must be a
+// regular file.
 struct FileCase {
 	const char *name;
 	void (*lay)(TestDir &);
-	Verdict verif, judges;
+	Verdict anyInput, regularInput;
 	const char *notOnWindows; // why the case cannot arise there, or null
-	bool teamOutput; // changes nerix.out, which an ICPC judge hands itself
+	bool output; // changes nerix.out
 	void (*launch)(Launch &) = nullptr;
 };
 
@@ -264,8 +266,6 @@ const FileCase FileCases[] = {
 	 [](Launch &how) { how.prepare = MemoryAsOutput; }},
 };
 
-// The cases that change nerix.out are no case for a protocol whose judge
-// hands the output itself.
 void ExpectFileCase(const FileCase &c)
 {
 	if (c.notOnWindows != nullptr && Windows)
@@ -278,12 +278,14 @@ void ExpectFileCase(const FileCase &c)
 		c.launch(how);
 	Outcome r = d.Exec(how);
 	SKIP_UNLESS_SET_UP(r);
-	ExpectVerdict(r, Judge->Has(AnyInput) ? c.verif : c.judges);
+	ExpectVerdict(r, Judge->Has(AnyInput) ? c.anyInput : c.regularInput);
 }
 
+// The cases that change nerix.out are none where the judge hands the
+// output itself.
 const Table Files([] {
 	for (const FileCase &c : FileCases)
-		if (!c.teamOutput || !Judge->Has(OutputOnStdin))
+		if (!c.output || !Judge->Has(OutputOnStdin))
 			AddTest("Files", c.name, [&c] { ExpectFileCase(c); }, __FILE__, __LINE__);
 });
 

@@ -2,7 +2,6 @@
 // report file, plain or as XML.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
