@@ -337,15 +337,23 @@ Outcome RunCase(const Launch &how, bool noInput = false)
 	return d.Exec(how);
 }
 
-// r is what open was, but for the text that went to the streams lost.
-void ExpectSameBut(const Outcome &r, const Outcome &open, int lost)
+// A run of RunCase with nothing taken from it, held against its verdict.
+Outcome Whole(bool noInput = false)
+{
+	Outcome r = RunCase({}, noInput);
+	ExpectVerdict(r, noInput ? NoInput : Correct);
+	return r;
+}
+
+// r is what whole was, but for the text that went to the streams lost.
+void ExpectSameBut(const Outcome &r, const Outcome &whole, int lost)
 {
 	ASSERT_TRUE(r.ended) << "killed by a signal, or hung";
-	EXPECT_EQ(r.status, open.status) << r.err;
-	EXPECT_EQ(r.out, (lost & Out) != 0 ? "" : open.out);
-	EXPECT_EQ(r.err, (lost & Err) != 0 ? "" : open.err);
-	EXPECT_EQ(r.judgeMessage, open.judgeMessage);
-	EXPECT_EQ(r.teamMessage, open.teamMessage);
+	EXPECT_EQ(r.status, whole.status) << r.err;
+	EXPECT_EQ(r.out, (lost & Out) != 0 ? "" : whole.out);
+	EXPECT_EQ(r.err, (lost & Err) != 0 ? "" : whole.err);
+	EXPECT_EQ(r.judgeMessage, whole.judgeMessage);
+	EXPECT_EQ(r.teamMessage, whole.teamMessage);
 }
 
 // A standard descriptor closed at start gets the null device, so that no
@@ -363,7 +371,7 @@ TEST(Streams, ClosedAtStart)
 		{Out, "standard output", [](Launch &how) { how.out = Stdout::Closed; }},
 		{Err, "standard error", [](Launch &how) { how.err = Stdout::Closed; }},
 	};
-	Outcome open = RunCase({});
+	Outcome whole = Whole();
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		bool needed = (Judge->needs & c.stream) != 0;
@@ -375,7 +383,7 @@ TEST(Streams, ClosedAtStart)
 		if (needed)
 			ExpectJudgeError(r, c.name);
 		else
-			ExpectSameBut(r, open, c.stream);
+			ExpectSameBut(r, whole, c.stream);
 	}
 }
 
@@ -419,14 +427,14 @@ TEST(Streams, LostWrites)
 		{"no file may grow", [](Launch &how) { how.noFileSize = true; }, Out | Err | Feedback},
 	};
 	for (bool noInput : {false, true}) {
-		Outcome open = RunCase({}, noInput);
+		Outcome whole = Whole(noInput);
 		for (const auto &c : cases) {
 			SCOPED_TRACE(testing::Message() << c.name << (noInput ? ", no input" : ""));
 			Launch how;
 			c.lose(how);
 			Outcome r = RunCase(how, noInput);
-			if (!Wrote(open, c.where)) {
-				ExpectSameBut(r, open, 0);
+			if (!Wrote(whole, c.where)) {
+				ExpectSameBut(r, whole, 0);
 				continue;
 			}
 			if (c.where == Out)
