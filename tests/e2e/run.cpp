@@ -1,4 +1,4 @@
-#include "e2e_run.h"
+#include "run.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,7 +24,7 @@ using namespace std::string_literals;
 namespace e2e {
 
 std::vector<std::string> Checker;
-Protocol Judge = Protocol::Verif;
+const Protocol *Judge;
 bool Windows;
 
 const char *MessageOf(Verdict v)
@@ -42,10 +42,6 @@ const char *MessageOf(Verdict v)
 	return messages[v];
 }
 
-// Why an output that is a symbolic link counts as missing.
-const char *const LinkReason =
-	"a symbolic link, not a file of its own: judges must copy or hard-link outputs";
-
 std::string Nl(const std::string &line)
 {
 	return line + (Windows ? "\r\n" : "\n");
@@ -59,30 +55,24 @@ bool PrintableAscii(const std::string &s)
 	return true;
 }
 
-std::vector<std::string> Args(const std::string &in, const std::string &out,
-			      const std::string &ok, const std::string &feedback)
+bool PrintableLines(const std::string &s)
 {
-	switch (Judge) {
-	case Protocol::Verif:
-		break;
-	case Protocol::Icpc:
-		return {in, ok, feedback};
-	case Protocol::Cms:
-	case Protocol::Kilonova:
-		return {in, ok, out};
-	case Protocol::Testlib:
-	case Protocol::Ejudge:
-		return {in, out, ok};
+	std::string line;
+	for (char c : s) {
+		if (c == '\n') {
+			if (!line.empty() && line.back() == '\r')
+				line.pop_back();
+			if (!PrintableAscii(line))
+				return false;
+			line.clear();
+		} else {
+			line += c;
+		}
 	}
-	return {};
+	return PrintableAscii(line);
 }
 
 namespace {
-
-std::vector<std::string> ProtocolArgs()
-{
-	return Args("nerix.in", "nerix.out", "nerix.ok");
-}
 
 std::string ReadAll(FILE *f)
 {
@@ -111,7 +101,7 @@ int OpenStdin(const Launch &how, int pipeIn)
 	if (how.stdinBytes || how.stdinHeld)
 		return pipeIn;
 	std::optional<std::string> path = how.stdinPath;
-	if (!path && Judge == Protocol::Icpc)
+	if (!path && Judge->Has(OutputOnStdin))
 		path = "nerix.out";
 	int fd = path ? open(path->c_str(), O_RDONLY) : -1;
 	return fd >= 0 ? fd : open("/dev/null", O_RDONLY);
@@ -136,44 +126,44 @@ void SetUpOutput(int fd, Stdout how, int file, int full, int pipeOut)
 	}
 }
 
-// The process beside the checker in its group tells the driver that the
-// group was hung up, which happens when the checker, a session leader,
-// took a terminal for its own and ended. A termination from the driver
-// waits until that is told.
-int HangupReport = -1;
-
-void OnHangup(int)
+// The process beside the checker in its group learns whether the group
+// was hung up, which happens when the checker, a session leader, took a
+// terminal for its own and ended. SIGHUP is blocked in it from before the
+// checker starts, so that it stays pending: the system hangs up the
+// group while the checker ends, before its parent can learn of the end.
+// Once the driver has seen the checker end, it closes the pipe ended, and
+// the watcher tells on report whether SIGHUP is pending: 'H' or 'N'.
+void StartWatcher(int ended, int report)
 {
-	(void)!write(HangupReport, "H", 1);
-	_exit(0);
-}
-
-void StartWatcher(int report)
-{
-	struct sigaction a = {};
-	a.sa_handler = OnHangup;
-	sigemptyset(&a.sa_mask);
-	sigaddset(&a.sa_mask, SIGTERM);
-	HangupReport = report;
-	sigaction(SIGHUP, &a, nullptr);
+	sigset_t hangup, old;
+	sigemptyset(&hangup);
+	sigaddset(&hangup, SIGHUP);
+	sigprocmask(SIG_BLOCK, &hangup, &old);
 	if (fork() == 0) {
 		for (int fd = 0; fd < 64; fd++)
-			if (fd != report)
+			if (fd != ended && fd != report)
 				close(fd);
-		for (;;)
-			pause();
+		char c;
+		while (read(ended, &c, 1) < 0 && errno == EINTR)
+			continue;
+		sigset_t pending;
+		sigpending(&pending);
+		c = sigismember(&pending, SIGHUP) == 1 ? 'H' : 'N';
+		(void)!write(report, &c, 1);
+		_exit(0);
 	}
-	close(report);
+	sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 const char *const SetUpRefused = "e2e: the set-up is not allowed here\n";
 
 // Runs in the child: sets up the standard streams and runs the checker.
 [[noreturn]] void Start(const fs::path &dir, const Launch &how, int pipeIn,
-			int pipeOut, int hangup, FILE *out, FILE *err)
+			int pipeOut, const int watch[2], FILE *out, FILE *err)
 {
 	std::vector<std::string> words = Checker;
-	std::vector<std::string> args = how.args ? *how.args : ProtocolArgs();
+	Words args = how.args ? *how.args
+			      : Judge->args({"nerix.in", "nerix.out", "nerix.ok", "feedback"});
 	words.insert(words.end(), args.begin(), args.end());
 	std::vector<char *> argv;
 	for (std::string &w : words)
@@ -197,7 +187,7 @@ const char *const SetUpRefused = "e2e: the set-up is not allowed here\n";
 	SetUpOutput(1, how.out, fileno(out), full, pipeOut);
 	SetUpOutput(2, how.err, fileno(err), full, pipeOut);
 	if (how.watchHangup)
-		StartWatcher(hangup);
+		StartWatcher(watch[0], watch[1]);
 	if (how.noFileSize) {
 		struct rlimit none = {0, 0};
 		setrlimit(RLIMIT_FSIZE, &none);
@@ -205,8 +195,10 @@ const char *const SetUpRefused = "e2e: the set-up is not allowed here\n";
 	// Wine reads the arguments and paths in the locale's encoding.
 	if (Windows)
 		setenv("LC_ALL", "C.UTF-8", 1);
-	// The driver ignores SIGPIPE; the checker must start with the default.
+	// The driver ignores SIGPIPE; the checker must start with the default
+	// of both signals that kill on a write that cannot be made.
 	signal(SIGPIPE, SIG_DFL);
+	signal(SIGXFSZ, SIG_DFL);
 	for (int fd = 3; fd < 64; fd++)
 		close(fd);
 	if (how.fileLimit > 0) {
@@ -369,22 +361,25 @@ Outcome TestDir::Exec(const Launch &how)
 {
 	Outcome r;
 	FILE *out = tmpfile(), *err = tmpfile();
-	int in[2], gone[2], hangup[2];
+	int in[2], gone[2], ended[2], report[2];
 	if (out == nullptr || err == nullptr || pipe(in) != 0 || pipe(gone) != 0 ||
-	    pipe(hangup) != 0) {
+	    pipe(ended) != 0 || pipe(report) != 0) {
 		ADD_FAILURE() << "set-up: " << strerror(errno);
 		return r;
 	}
 	close(gone[0]); // a pipe whose reader has already left
-	if (Judge == Protocol::Icpc && !how.args)
+	if (Judge->Has(FeedbackDir) && !how.args)
 		fs::create_directory(Path("feedback"));
 
 	pid_t pid = fork();
-	if (pid == 0)
-		Start(path_, how, in[0], gone[1], hangup[1], out, err);
+	if (pid == 0) {
+		const int watch[2] = {ended[0], report[1]};
+		Start(path_, how, in[0], gone[1], watch, out, err);
+	}
 	close(in[0]);
 	close(gone[1]);
-	close(hangup[1]);
+	close(ended[0]);
+	close(report[1]);
 	if (pid > 0) {
 		if (how.stdinBytes)
 			WriteAll(in[1], *how.stdinBytes);
@@ -393,16 +388,18 @@ Outcome TestDir::Exec(const Launch &how)
 		Wait(pid, r);
 		if (how.stdinHeld)
 			close(in[1]);
-		if (how.watchHangup) {
-			kill(-pid, SIGTERM);
-			char c = 0;
-			r.hungUp = read(hangup[0], &c, 1) == 1 && c == 'H';
-		}
 	} else {
 		close(in[1]);
 		ADD_FAILURE() << "fork: " << strerror(errno);
 	}
-	close(hangup[0]);
+	close(ended[1]); // the checker has ended: the watcher may look
+	if (how.watchHangup) {
+		char c = 0;
+		if (read(report[0], &c, 1) != 1)
+			ADD_FAILURE() << "the watcher did not report";
+		r.hungUp = c == 'H';
+	}
+	close(report[0]);
 	r.out = ReadAll(out);
 	r.err = ReadAll(err);
 	if (r.ended && r.status == 125 && r.err == SetUpRefused)
@@ -424,146 +421,18 @@ void Lay(TestDir &d, const std::string &out, const std::string &ok)
 	d.Write("nerix.ok", ok);
 }
 
-namespace {
-
-bool PrintableLines(const std::string &s)
-{
-	std::string line;
-	for (char c : s) {
-		if (c == '\n') {
-			if (!line.empty() && line.back() == '\r')
-				line.pop_back();
-			if (!PrintableAscii(line))
-				return false;
-			line.clear();
-		} else {
-			line += c;
-		}
-	}
-	return PrintableAscii(line);
-}
-
-int JudgeErrorStatus()
-{
-	switch (Judge) {
-	case Protocol::Testlib:
-		return 3;
-	case Protocol::Ejudge:
-		return 6;
-	default:
-		return 1;
-	}
-}
-
-} // namespace
-
 void ExpectJudgeError(const Outcome &r, const std::string &path)
 {
 	ASSERT_TRUE(r.ended) << "the checker did not end by itself";
-	EXPECT_EQ(r.status, JudgeErrorStatus()) << r.out << r.err;
+	EXPECT_EQ(r.status, Judge->judgeError) << r.out << r.err;
 	EXPECT_EQ(r.out, "");
 	EXPECT_NE(r.err, "");
 	EXPECT_TRUE(PrintableLines(r.err)) << r.err;
 	if (!path.empty()) {
 		EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
 	}
-	if (Judge == Protocol::Testlib) {
-		EXPECT_EQ(r.err.rfind("FAIL ", 0), 0u) << r.err;
-	}
-	if (Judge == Protocol::Verif) {
-		EXPECT_EQ(r.err.rfind("verif: ", 0), 0u) << r.err;
-	}
+	EXPECT_EQ(r.err.rfind(Judge->errorHead, 0), 0u) << r.err;
 }
-
-namespace {
-
-bool Says(const std::string &text, const std::string &what)
-{
-	return text.find(what) != std::string::npos;
-}
-
-void ExpectVerif(const Outcome &r, Verdict v)
-{
-	EXPECT_EQ(r.out, Nl((v == Correct ? "5 " : "0 ") + std::string(MessageOf(v))));
-	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.err, v == Linked ? Nl("verif: nerix.out: "s + LinkReason) : "");
-}
-
-// The judge's message is the verdict's and one line that says why.
-void ExpectIcpc(const Outcome &r, Verdict v)
-{
-	std::string message = Nl(MessageOf(v));
-	EXPECT_EQ(r.status, v == Correct ? 42 : 43);
-	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.teamMessage.value_or("(none)"), message);
-	std::string judge = r.judgeMessage.value_or("(none)");
-	ASSERT_EQ(judge.rfind(message, 0), 0u) << judge;
-	std::string why = judge.substr(message.size());
-	ASSERT_GT(why.size(), Nl("").size()) << judge;
-	EXPECT_EQ(why.substr(why.size() - Nl("").size()), Nl(""));
-	EXPECT_TRUE(PrintableAscii(why.substr(0, why.size() - Nl("").size()))) << why;
-}
-
-// The message for the contestant, then, for CMS, the reason for the
-// admins alone.
-void ExpectCms(const Outcome &r, Verdict v)
-{
-	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, Nl(v == Correct ? "1.0" : "0.0"));
-	std::string message = Nl(MessageOf(v));
-	if (Judge == Protocol::Kilonova) {
-		EXPECT_EQ(r.err, message);
-		return;
-	}
-	ASSERT_EQ(r.err.rfind(message, 0), 0u) << r.err;
-	std::string admin = r.err.substr(message.size());
-	std::string head = "ADMIN_MESSAGE: ";
-	EXPECT_EQ(admin.rfind(head, 0), 0u) << admin;
-	ASSERT_GT(admin.size(), head.size() + Nl("").size()) << admin;
-	EXPECT_EQ(admin.substr(admin.size() - Nl("").size()), Nl(""));
-	EXPECT_EQ(admin.find('\n'), admin.size() - 1) << "one line: " << admin;
-	EXPECT_TRUE(PrintableLines(admin)) << admin;
-	if (v == Linked) {
-		EXPECT_TRUE(Says(admin, LinkReason)) << admin;
-	}
-}
-
-// The verdict's message and, in brackets, why, as one printable line;
-// before it what the protocol puts there, after it a newline.
-void ExpectReason(const std::string &text, const std::string &head, Verdict v)
-{
-	ASSERT_EQ(text.rfind(head, 0), 0u) << text;
-	std::string tail = Nl(")");
-	ASSERT_GE(text.size(), head.size() + tail.size()) << text;
-	EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
-	EXPECT_TRUE(PrintableAscii(text.substr(0, text.size() - tail.size()))) << text;
-	if (v == Linked) {
-		EXPECT_TRUE(Says(text, LinkReason)) << text;
-	}
-}
-
-// "ok ", "wrong answer " or "wrong output format ", then the message and
-// the reason.
-void ExpectTestlib(const Outcome &r, Verdict v)
-{
-	bool missing = v == NoOutput || v == Linked;
-	const char *word = v == Correct ? "ok " : missing ? "wrong output format "
-							 : "wrong answer ";
-	EXPECT_EQ(r.status, v == Correct ? 0 : missing ? 2 : 1);
-	EXPECT_EQ(r.out, "");
-	ExpectReason(r.err, word + std::string(MessageOf(v)) + " (", v);
-}
-
-// Exit 0 or 5, and the line for ejudge's log on standard output.
-void ExpectEjudge(const Outcome &r, Verdict v)
-{
-	EXPECT_EQ(r.status, v == Correct ? 0 : 5);
-	EXPECT_EQ(r.err, "");
-	ExpectReason(r.out, MessageOf(v) + " ("s, v);
-}
-
-} // namespace
 
 void ExpectVerdict(const Outcome &r, Verdict v)
 {
@@ -572,28 +441,102 @@ void ExpectVerdict(const Outcome &r, Verdict v)
 	// links to the reference are seen, as the reference itself.
 	if (Windows && v == Linked)
 		v = NoOutput;
-	if (v == JudgeError || (Judge != Protocol::Verif && (v == NoInput || v == NoOk))) {
+	if (v == JudgeError || (!Judge->Has(MissingJudged) && (v == NoInput || v == NoOk)))
 		ExpectJudgeError(r);
-		return;
-	}
-	switch (Judge) {
-	case Protocol::Verif:
-		ExpectVerif(r, v);
-		break;
-	case Protocol::Icpc:
-		ASSERT_TRUE(v != NoOutput && v != Linked) << "the judge always hands a team output";
-		ExpectIcpc(r, v);
-		break;
-	case Protocol::Cms:
-	case Protocol::Kilonova:
-		ExpectCms(r, v);
-		break;
-	case Protocol::Testlib:
-		ExpectTestlib(r, v);
-		break;
-	case Protocol::Ejudge:
-		ExpectEjudge(r, v);
-		break;
+	else
+		Judge->expect(r, v);
+}
+
+namespace {
+
+class FunctionTest : public testing::Test {
+public:
+	explicit FunctionTest(std::function<void()> body) : body_(std::move(body)) {}
+	void TestBody() override { body_(); }
+
+private:
+	std::function<void()> body_;
+};
+
+std::vector<void (*)()> &Tables()
+{
+	static std::vector<void (*)()> tables;
+	return tables;
+}
+
+struct OwnCase {
+	const char *suite, *name, *file;
+	int line;
+	ProtocolTest *(*make)();
+};
+
+std::vector<OwnCase> &OwnCases()
+{
+	static std::vector<OwnCase> cases;
+	return cases;
+}
+
+} // namespace
+
+void AddTest(const char *suite, const std::string &name, std::function<void()> body,
+	     const char *file, int line)
+{
+	testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, file, line,
+			      [body]() -> FunctionTest * { return new FunctionTest(body); });
+}
+
+Table::Table(void (*add)())
+{
+	Tables().push_back(add);
+}
+
+bool AddProtocolTest(const char *suite, const char *name, const char *file, int line,
+		     ProtocolTest *(*make)())
+{
+	OwnCases().push_back({suite, name, file, line, make});
+	return true;
+}
+
+void RegisterTests()
+{
+	for (void (*add)() : Tables())
+		add();
+	for (const OwnCase &c : OwnCases())
+		if (strcmp(c.suite, Judge->suite) == 0)
+			testing::RegisterTest(c.suite, c.name, nullptr, nullptr, c.file, c.line, c.make);
+}
+
+void ProtocolTest::SetUp()
+{
+	Lay(d, "3.14\n", "3.14\n");
+	if (Judge->Has(FeedbackDir))
+		d.MakeDir("feedback");
+}
+
+Outcome ProtocolTest::Exec(Words args)
+{
+	Launch how;
+	how.args = std::move(args);
+	return d.Exec(how);
+}
+
+const std::string LongPath = std::string(5000, 'x');
+const char *const TooLong = "File name too long";
+const std::string Raw = "a\x1b[2J\x7f\x01<&";
+
+std::string RawMissing()
+{
+	return Windows ? "not a valid file name" : "not found";
+}
+
+void ProtocolTest::ExpectJudgeErrors(const std::vector<ArgFault> &cases)
+{
+	for (const auto &c : cases) {
+		// wine takes a name too long for any file system as not found
+		if (Windows && c.names == TooLong)
+			continue;
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		ExpectJudgeError(Exec(c.args), c.names);
 	}
 }
 
