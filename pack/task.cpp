@@ -1,0 +1,346 @@
+// What the task folder holds: problem.yaml's fields, the limits, the tests
+// and the files that go into the ICPC package as they are.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "task.h"
+
+const char *const TaskName = "nerix";
+
+size_t Task::samples() const
+{
+	return (size_t)std::count_if(tests.begin(), tests.end(), [](const Test &t) { return t.sample; });
+}
+
+double Task::seconds_or_default() const
+{
+	return seconds ? std::stod(*seconds) : 1.0;
+}
+
+namespace {
+
+struct Reader {
+	Task &task;
+	std::vector<Fault> faults;
+
+	void fault(const fs::path &p, const std::string &reason)
+	{
+		faults.push_back({p.string(), reason});
+	}
+	fs::path yaml_path() const { return task.dir / "problem.yaml"; }
+	void yaml_fault(const std::string &reason) { fault(yaml_path(), reason); }
+
+	void format();
+	void type();
+	void validation();
+	void name();
+	void limits();
+	void time_file(const Source &file);
+	void uuid();
+	void tests(const std::vector<const Source *> &data);
+};
+
+bool IsNumber(const std::string &s)
+{
+	size_t i = 0, digits = 0;
+	while (i < s.size() && std::isdigit((unsigned char)s[i]))
+		i++, digits++;
+	if (i < s.size() && s[i] == '.') {
+		i++;
+		size_t fraction = 0;
+		while (i < s.size() && std::isdigit((unsigned char)s[i]))
+			i++, fraction++;
+		if (fraction == 0)
+			return false;
+	}
+	return digits > 0 && i == s.size() && std::stod(s) > 0;
+}
+
+std::string Text(const YAML::Node &node)
+{
+	return node.IsScalar() ? node.Scalar() : std::string();
+}
+
+void Reader::format()
+{
+	YAML::Node v = task.yaml["problem_format_version"];
+	if (!v)
+		return;
+	std::string s = Text(v);
+	if (s == "2023-07-draft")
+		task.draft = true;
+	else if (s != "legacy")
+		yaml_fault("problem_format_version '" + s + "' is not taken: write legacy or 2023-07-draft");
+}
+
+void Reader::type()
+{
+	YAML::Node v = task.yaml["type"];
+	if (!v)
+		return;
+	if (v.IsSequence() && v.size() == 1)
+		v = v[0];
+	if (Text(v) != "pass-fail")
+		yaml_fault("type '" + (v.IsScalar() ? v.Scalar() : std::string("...")) +
+			   "' is not taken: the checker judges pass-fail only");
+}
+
+void Reader::validation()
+{
+	YAML::Node v = task.yaml["validation"];
+	if (v && Text(v) != "custom")
+		yaml_fault("validation '" + Text(v) +
+			   "' is not taken: the package's output validator is verif-icpc; "
+			   "write validation: custom or leave it out");
+}
+
+void Reader::name()
+{
+	YAML::Node v = task.yaml["name"];
+	if (!v) {
+		task.title = "Nerix";
+		return;
+	}
+	if (v.IsScalar()) {
+		task.title = v.Scalar();
+		return;
+	}
+	if (v.IsMap() && v.size() > 0) {
+		for (const auto &pair : v)
+			if (!pair.second.IsScalar()) {
+				yaml_fault("name: each language's name must be text");
+				return;
+			}
+		task.title = v["en"] ? Text(v["en"]) : Text(v.begin()->second);
+		return;
+	}
+	yaml_fault("name must be text, or a map of languages to text");
+}
+
+void Reader::limits()
+{
+	YAML::Node limits = task.yaml["limits"];
+	if (limits && !limits.IsMap()) {
+		yaml_fault("limits must be a map, such as limits: {memory: 256}");
+		return;
+	}
+	YAML::Node memory = limits ? limits["memory"] : YAML::Node();
+	if (!memory) {
+		task.memory_default = true;
+	} else if (std::string s = Text(memory);
+		   s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), ::isdigit) ||
+		   std::stol(s) == 0) {
+		yaml_fault("limits: memory '" + s + "' is no memory limit: write it in MiB, such as 256");
+	} else {
+		task.memory_mib = std::stol(s);
+	}
+	YAML::Node time = limits ? limits["time_limit"] : YAML::Node();
+	if (time && !task.draft)
+		yaml_fault("limits: time_limit is not taken in this format (problemtools rejects it): "
+			   "write the time limit in .timelimit, or write problem_format_version: 2023-07-draft");
+	else if (time && !IsNumber(Text(time)))
+		yaml_fault("limits: time_limit '" + Text(time) + "' is no time limit in seconds, such as 1 or 2.5");
+	else if (time)
+		task.seconds = Text(time);
+}
+
+void Reader::time_file(const Source &file)
+{
+	if (task.draft) {
+		fault(file.path, "is not taken with problem_format_version 2023-07-draft: "
+				 "write limits: time_limit in problem.yaml");
+		return;
+	}
+	std::ifstream in(file.path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	std::string s = text.str();
+	size_t first = s.find_first_not_of(" \t\r\n"), last = s.find_last_not_of(" \t\r\n");
+	s = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+	if (!in || !IsNumber(s))
+		fault(file.path, "'" + s + "' is no time limit in seconds, such as 1 or 2.5");
+	else
+		task.seconds = s;
+}
+
+void Reader::uuid()
+{
+	if (YAML::Node v = task.yaml["uuid"]) {
+		if (Text(v).empty())
+			yaml_fault("uuid must be text");
+		task.uuid = Text(v);
+		return;
+	}
+	// What names the task, and nothing that is edited: the folder's own
+	// name and the names in problem.yaml.
+	std::string what = "verif-pack task\n" + fs::absolute(task.dir).lexically_normal().filename().string();
+	if (task.dir.filename().empty())
+		what = "verif-pack task\n" + fs::absolute(task.dir).lexically_normal().parent_path().filename().string();
+	YAML::Node name = task.yaml["name"];
+	if (name && name.IsScalar())
+		what += "\n" + name.Scalar();
+	else if (name && name.IsMap())
+		for (const auto &pair : name)
+			what += "\n" + Text(pair.first) + "=" + Text(pair.second);
+	task.uuid = NameUuid(what);
+}
+
+// Natural order: runs of digits compare as numbers, so 2 comes before 10.
+bool NaturalLess(const std::string &a, const std::string &b)
+{
+	size_t i = 0, j = 0;
+	while (i < a.size() && j < b.size()) {
+		if (std::isdigit((unsigned char)a[i]) && std::isdigit((unsigned char)b[j])) {
+			size_t i0 = i, j0 = j;
+			while (i0 < a.size() && a[i0] == '0')
+				i0++;
+			while (j0 < b.size() && b[j0] == '0')
+				j0++;
+			size_t i1 = i0, j1 = j0;
+			while (i1 < a.size() && std::isdigit((unsigned char)a[i1]))
+				i1++;
+			while (j1 < b.size() && std::isdigit((unsigned char)b[j1]))
+				j1++;
+			std::string x = a.substr(i0, i1 - i0), y = b.substr(j0, j1 - j0);
+			if (x.size() != y.size())
+				return x.size() < y.size();
+			if (x != y)
+				return x < y;
+			i = i1, j = j1;
+			continue;
+		}
+		if (a[i] != b[j])
+			return a[i] < b[j];
+		i++, j++;
+	}
+	if ((i < a.size()) != (j < b.size()))
+		return j < b.size();
+	return a < b;
+}
+
+std::string Lower(std::string s)
+{
+	for (char &c : s)
+		c = (char)std::tolower((unsigned char)c);
+	return s;
+}
+
+struct Pair {
+	const Source *in = nullptr, *ans = nullptr, *ok = nullptr;
+};
+
+void Reader::tests(const std::vector<const Source *> &data)
+{
+	std::map<std::string, Pair> groups[2]; // sample, secret
+	for (const Source *file : data) {
+		auto part = file->relative.begin();
+		std::string group = (++part)->string();
+		fs::path rest;
+		for (++part; part != file->relative.end(); ++part)
+			rest /= *part;
+		std::string ending = file->relative.extension().string();
+		if (ending != ".in" && ending != ".ans" && ending != ".ok") {
+			std::string lower = Lower(ending);
+			if (lower == ".in" || lower == ".ans" || lower == ".ok")
+				fault(file->path, "the ending " + ending + " is not taken: write it in lower case, " + lower);
+			continue;
+		}
+		bool sample = group == "sample";
+		if (!sample && group != "secret") {
+			fault(file->path, "a test outside data/sample and data/secret: move it into one of them");
+			continue;
+		}
+		if (rest.has_parent_path()) {
+			fault(file->path, "tests in subfolders are not taken: put them straight into data/" + group);
+			continue;
+		}
+		Pair &p = groups[sample ? 0 : 1][file->relative.stem().string()];
+		(ending == ".in" ? p.in : ending == ".ans" ? p.ans : p.ok) = file;
+	}
+	for (int g = 0; g < 2; g++) {
+		std::vector<Test> found;
+		for (const auto &[name, p] : groups[g]) {
+			const Source *answer = p.ans ? p.ans : p.ok;
+			if (!p.in)
+				fault(answer->path, "has no input: add " + name + ".in beside it");
+			else if (!answer)
+				fault(p.in->path, "has no answer: add " + name + ".ans or " + name + ".ok beside it");
+			else if (p.ans && p.ok)
+				fault(p.in->path, "has two answers, " + name + ".ans and " + name + ".ok: keep one");
+			else
+				found.push_back({name, g == 0, p.in->path, answer->path});
+		}
+		std::sort(found.begin(), found.end(),
+			  [](const Test &a, const Test &b) { return NaturalLess(a.name, b.name); });
+		task.tests.insert(task.tests.end(), found.begin(), found.end());
+	}
+	if (task.secrets() == 0)
+		fault(task.dir / "data" / "secret", "holds no test: put NAME.in and NAME.ans there");
+}
+
+} // namespace
+
+std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &task)
+{
+	Reader r{task, {}};
+	task.dir = dir;
+	Walk(dir, skip, task.files, r.faults);
+	if (!r.faults.empty())
+		return r.faults;
+	const Source *yaml = nullptr, *timelimit = nullptr;
+	std::vector<const Source *> data;
+	for (const Source &file : task.files) {
+		std::string top = file.relative.begin()->string();
+		if (file.relative == "problem.yaml")
+			yaml = &file;
+		else if (file.relative == ".timelimit")
+			timelimit = &file;
+		else if (top == "data")
+			data.push_back(&file);
+		else if (top != "output_validators" && top != "output_validator")
+			task.extra.push_back(file);
+		if (top == "input_validators")
+			task.own_input_validator = true;
+	}
+	for (const char *own : {"output_validators", "output_validator"})
+		if (fs::exists(dir / own))
+			r.fault(dir / own, "an output validator of the folder's own is not taken: "
+					   "the package's output validator is verif-icpc; remove the folder");
+	if (!yaml) {
+		r.fault(dir / "problem.yaml", "is missing: is " + dir.string() + " the task folder?");
+		return r.faults;
+	}
+	if (auto f = LoadYaml(yaml->path, task.yaml)) {
+		r.faults.push_back(*f);
+		return r.faults;
+	}
+	if (task.yaml.IsNull())
+		task.yaml = YAML::Node(YAML::NodeType::Map);
+	if (!task.yaml.IsMap()) {
+		r.yaml_fault("is not a map of fields, such as name: Nerix");
+		return r.faults;
+	}
+	r.format();
+	r.type();
+	r.validation();
+	r.name();
+	r.limits();
+	if (timelimit)
+		r.time_file(*timelimit);
+	r.uuid();
+	r.tests(data);
+	std::string defaults;
+	if (task.memory_default)
+		defaults = "no memory limit: 1024 MiB taken (problemtools' default)";
+	if (!task.seconds)
+		defaults += std::string(defaults.empty() ? "" : "; ") +
+			    "no time limit: none in the ICPC package (the judge sets it), "
+			    "1 second for CMS, ejudge and Kilonova";
+	if (!defaults.empty())
+		task.warnings.push_back(yaml->path.string() + ": " + defaults);
+	return r.faults;
+}

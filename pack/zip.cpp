@@ -1,0 +1,132 @@
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include "output.h"
+#include "zip.h"
+
+namespace {
+
+const size_t Chunk = 1 << 20;
+// Made on Unix, so that the mode in the upper half of the external
+// attributes counts: version 3.0 of the format.
+const uLong MadeByUnix = (3 << 8) | 30;
+
+zip_fileinfo Info(bool executable)
+{
+	zip_fileinfo info{};
+	std::time_t now = std::time(nullptr);
+	std::tm t{};
+	(void)localtime_r(&now, &t);
+	info.tmz_date.tm_sec = (uInt)t.tm_sec;
+	info.tmz_date.tm_min = (uInt)t.tm_min;
+	info.tmz_date.tm_hour = (uInt)t.tm_hour;
+	info.tmz_date.tm_mday = (uInt)t.tm_mday;
+	info.tmz_date.tm_mon = (uInt)t.tm_mon;
+	info.tmz_date.tm_year = (uInt)t.tm_year + 1900;
+	info.external_fa = (uLong)((executable ? 0100755 : 0100644)) << 16;
+	return info;
+}
+
+} // namespace
+
+Zip::Zip(const fs::path &path) : path_(path), zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE))
+{
+	if (!zip_)
+		throw WriteError(path, "cannot be written");
+}
+
+Zip::~Zip()
+{
+	if (source_)
+		(void)unzClose((unzFile)source_);
+	if (zip_)
+		(void)zipClose((zipFile)zip_, nullptr);
+}
+
+void Zip::open_member(const std::string &name, bool executable, int method, bool raw,
+		      unsigned long long size)
+{
+	zip_fileinfo info = Info(executable);
+	if (zipOpenNewFileInZip4_64((zipFile)zip_, name.c_str(), &info, nullptr, 0, nullptr, 0,
+				    nullptr, method, Z_DEFAULT_COMPRESSION, raw ? 1 : 0,
+				    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+				    MadeByUnix, 0, size >= 0xffffffffULL ? 1 : 0) != ZIP_OK)
+		throw WriteError(path_, "cannot add " + name);
+}
+
+void Zip::write(const void *data, size_t size)
+{
+	if (zipWriteInFileInZip((zipFile)zip_, data, (unsigned)size) != ZIP_OK)
+		throw WriteError(path_, "cannot be written");
+}
+
+void Zip::add_bytes(const std::string &name, std::string_view bytes, bool executable)
+{
+	open_member(name, executable, Z_DEFLATED, false, bytes.size());
+	for (size_t at = 0; at < bytes.size(); at += Chunk)
+		write(bytes.data() + at, std::min(Chunk, bytes.size() - at));
+	if (zipCloseFileInZip((zipFile)zip_) != ZIP_OK)
+		throw WriteError(path_, "cannot add " + name);
+}
+
+void Zip::add_file(const std::string &name, const fs::path &from, bool executable)
+{
+	std::unique_ptr<FILE, int (*)(FILE *)> in(std::fopen(from.c_str(), "rb"), std::fclose);
+	std::error_code ec;
+	unsigned long long size = fs::file_size(from, ec);
+	if (!in || ec)
+		throw WriteError(from, "cannot be read");
+	open_member(name, executable, Z_DEFLATED, false, size);
+	std::unique_ptr<char[]> buffer(new char[Chunk]);
+	size_t n;
+	while ((n = std::fread(buffer.get(), 1, Chunk, in.get())) > 0)
+		write(buffer.get(), n);
+	if (std::ferror(in.get()))
+		throw WriteError(from, "cannot be read");
+	if (zipCloseFileInZip((zipFile)zip_) != ZIP_OK)
+		throw WriteError(path_, "cannot add " + name);
+}
+
+void Zip::add_member(const std::string &name, const fs::path &from, const std::string &member)
+{
+	if (!source_ || source_path_ != from) {
+		if (source_)
+			(void)unzClose((unzFile)source_);
+		source_path_ = from;
+		source_ = unzOpen64(from.c_str());
+		if (!source_)
+			throw WriteError(from, "cannot be read as a zip archive");
+	}
+	auto *uz = (unzFile)source_;
+	unz_file_info64 info{};
+	int method = 0, level = 0;
+	if (unzLocateFile(uz, member.c_str(), 1) != UNZ_OK ||
+	    unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+	    unzOpenCurrentFile2(uz, &method, &level, 1) != UNZ_OK)
+		throw WriteError(from, "has no member " + member);
+	open_member(name, false, method, true, info.uncompressed_size);
+	std::unique_ptr<char[]> buffer(new char[Chunk]);
+	int n;
+	while ((n = unzReadCurrentFile(uz, buffer.get(), (unsigned)Chunk)) > 0)
+		write(buffer.get(), (size_t)n);
+	if (n < 0 || unzCloseCurrentFile(uz) != UNZ_OK)
+		throw WriteError(from, "cannot read its member " + member);
+	if (zipCloseFileInZipRaw64((zipFile)zip_, info.uncompressed_size, info.crc) != ZIP_OK)
+		throw WriteError(path_, "cannot add " + name);
+}
+
+void Zip::close()
+{
+	if (source_) {
+		(void)unzClose((unzFile)source_);
+		source_ = nullptr;
+	}
+	int status = zipClose((zipFile)zip_, nullptr);
+	zip_ = nullptr;
+	if (status != ZIP_OK)
+		throw WriteError(path_, "cannot be written");
+}

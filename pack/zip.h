@@ -1,0 +1,38 @@
+// Zip archives with minizip. Each file is deflated once: an archive made
+// from another takes its entries as they are, still compressed.
+#ifndef ZIP_H
+#define ZIP_H
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+class Zip {
+public:
+	explicit Zip(const fs::path &path);
+	~Zip();
+	Zip(const Zip &) = delete;
+	Zip &operator=(const Zip &) = delete;
+
+	// Adds the file from as the member name.
+	void add_file(const std::string &name, const fs::path &from, bool executable = false);
+	void add_bytes(const std::string &name, std::string_view bytes, bool executable = false);
+	// Adds the member of the archive from, compressed as it is there, as
+	// the member name.
+	void add_member(const std::string &name, const fs::path &from, const std::string &member);
+	// Writes the archive's directory: until then it is incomplete.
+	void close();
+
+private:
+	void open_member(const std::string &name, bool executable, int method, bool raw,
+			 unsigned long long size);
+	void write(const void *data, size_t size);
+	fs::path path_;
+	void *zip_;
+	void *source_ = nullptr; // the archive add_member reads from
+	fs::path source_path_;
+};
+
+#endif
