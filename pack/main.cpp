@@ -103,10 +103,10 @@ int Run(const fs::path &dir, const fs::path &out)
 		return 1;
 	for (const std::string &w : task.warnings)
 		(void)std::fprintf(stderr, "verif-pack: %s\n", w.c_str());
-	std::string manifest = Manifest(task, out);
-	if (UpToDate(out, manifest))
-		return 0;
 	try {
+		std::string manifest = Manifest(task, out);
+		if (UpToDate(out, manifest))
+			return 0;
 		Make(task, out, manifest);
 	} catch (const WriteError &e) {
 		Say(e.path, e.what());
@@ -149,5 +149,10 @@ int main(int argc, char **argv)
 		(void)std::fputs(Usage, stderr);
 		return 2;
 	}
-	return Run(operands[0], operands[1]);
+	try {
+		return Run(operands[0], operands[1]);
+	} catch (const std::exception &e) {
+		Say(operands[0], e.what());
+		return 1;
+	}
 }

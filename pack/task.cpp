@@ -60,14 +60,21 @@ bool IsNumber(const std::string &s)
 	return digits > 0 && i == s.size() && std::stod(s) > 0;
 }
 
+// The field key of the map node, or an undefined node: a lookup through a
+// const node, which never adds the key.
+YAML::Node Field(const YAML::Node &map, const char *key)
+{
+	return map[key];
+}
+
 std::string Text(const YAML::Node &node)
 {
-	return node.IsScalar() ? node.Scalar() : std::string();
+	return node.IsDefined() && node.IsScalar() ? node.Scalar() : std::string();
 }
 
 void Reader::format()
 {
-	YAML::Node v = task.yaml["problem_format_version"];
+	YAML::Node v = Field(task.yaml, "problem_format_version");
 	if (!v)
 		return;
 	std::string s = Text(v);
@@ -79,19 +86,18 @@ void Reader::format()
 
 void Reader::type()
 {
-	YAML::Node v = task.yaml["type"];
+	YAML::Node v = Field(task.yaml, "type");
 	if (!v)
 		return;
-	if (v.IsSequence() && v.size() == 1)
-		v = v[0];
-	if (Text(v) != "pass-fail")
-		yaml_fault("type '" + (v.IsScalar() ? v.Scalar() : std::string("...")) +
+	std::string type = v.IsSequence() && v.size() == 1 ? Text(v[0]) : Text(v);
+	if (type != "pass-fail")
+		yaml_fault("type '" + (type.empty() ? std::string("...") : type) +
 			   "' is not taken: the checker judges pass-fail only");
 }
 
 void Reader::validation()
 {
-	YAML::Node v = task.yaml["validation"];
+	YAML::Node v = Field(task.yaml, "validation");
 	if (v && Text(v) != "custom")
 		yaml_fault("validation '" + Text(v) +
 			   "' is not taken: the package's output validator is verif-icpc; "
@@ -100,7 +106,7 @@ void Reader::validation()
 
 void Reader::name()
 {
-	YAML::Node v = task.yaml["name"];
+	YAML::Node v = Field(task.yaml, "name");
 	if (!v) {
 		task.title = "Nerix";
 		return;
@@ -115,7 +121,7 @@ void Reader::name()
 				yaml_fault("name: each language's name must be text");
 				return;
 			}
-		task.title = v["en"] ? Text(v["en"]) : Text(v.begin()->second);
+		task.title = Field(v, "en") ? Text(Field(v, "en")) : Text(v.begin()->second);
 		return;
 	}
 	yaml_fault("name must be text, or a map of languages to text");
@@ -123,22 +129,23 @@ void Reader::name()
 
 void Reader::limits()
 {
-	YAML::Node limits = task.yaml["limits"];
-	if (limits && !limits.IsMap()) {
+	// yaml-cpp's nodes are references: assigning one writes into the
+	// document, so each node here is made once.
+	const YAML::Node found = Field(task.yaml, "limits");
+	const YAML::Node limits = found ? found : YAML::Node(YAML::NodeType::Map);
+	if (!limits.IsMap()) {
 		yaml_fault("limits must be a map, such as limits: {memory: 256}");
 		return;
 	}
-	YAML::Node memory = limits ? limits["memory"] : YAML::Node();
-	if (!memory) {
+	YAML::Node memory = Field(limits, "memory"), time = Field(limits, "time_limit");
+	std::string mib = Text(memory);
+	if (!memory)
 		task.memory_default = true;
-	} else if (std::string s = Text(memory);
-		   s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), ::isdigit) ||
-		   std::stol(s) == 0) {
-		yaml_fault("limits: memory '" + s + "' is no memory limit: write it in MiB, such as 256");
-	} else {
-		task.memory_mib = std::stol(s);
-	}
-	YAML::Node time = limits ? limits["time_limit"] : YAML::Node();
+	else if (mib.empty() || mib.size() > 9 || !std::all_of(mib.begin(), mib.end(), ::isdigit) ||
+		 std::stol(mib) == 0)
+		yaml_fault("limits: memory '" + mib + "' is no memory limit: write it in MiB, such as 256");
+	else
+		task.memory_mib = std::stol(mib);
 	if (time && !task.draft)
 		yaml_fault("limits: time_limit is not taken in this format (problemtools rejects it): "
 			   "write the time limit in .timelimit, or write problem_format_version: 2023-07-draft");
@@ -169,7 +176,7 @@ void Reader::time_file(const Source &file)
 
 void Reader::uuid()
 {
-	if (YAML::Node v = task.yaml["uuid"]) {
+	if (YAML::Node v = Field(task.yaml, "uuid")) {
 		if (Text(v).empty())
 			yaml_fault("uuid must be text");
 		task.uuid = Text(v);
@@ -180,7 +187,7 @@ void Reader::uuid()
 	std::string what = "verif-pack task\n" + fs::absolute(task.dir).lexically_normal().filename().string();
 	if (task.dir.filename().empty())
 		what = "verif-pack task\n" + fs::absolute(task.dir).lexically_normal().parent_path().filename().string();
-	YAML::Node name = task.yaml["name"];
+	YAML::Node name = Field(task.yaml, "name");
 	if (name && name.IsScalar())
 		what += "\n" + name.Scalar();
 	else if (name && name.IsMap())
