@@ -91,20 +91,41 @@ void Zip::add_file(const std::string &name, const fs::path &from, bool executabl
 		throw WriteError(path_, "cannot add " + name);
 }
 
+void Zip::open_source(const fs::path &from)
+{
+	if (source_)
+		(void)unzClose((unzFile)source_);
+	members_.clear();
+	source_path_ = from;
+	source_ = unzOpen64(from.c_str());
+	if (!source_)
+		throw WriteError(from, "cannot be read as a zip archive");
+	auto *uz = (unzFile)source_;
+	int status = unzGoToFirstFile(uz);
+	for (; status == UNZ_OK; status = unzGoToNextFile(uz)) {
+		char name[4096];
+		unz64_file_pos pos{};
+		if (unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+		    unzGetFilePos64(uz, &pos) != UNZ_OK)
+			break;
+		members_[name] = {pos.pos_in_zip_directory, pos.num_of_file};
+	}
+	if (status != UNZ_END_OF_LIST_OF_FILE)
+		throw WriteError(from, "cannot be read as a zip archive");
+}
+
 void Zip::add_member(const std::string &name, const fs::path &from, const std::string &member)
 {
-	if (!source_ || source_path_ != from) {
-		if (source_)
-			(void)unzClose((unzFile)source_);
-		source_path_ = from;
-		source_ = unzOpen64(from.c_str());
-		if (!source_)
-			throw WriteError(from, "cannot be read as a zip archive");
-	}
+	if (!source_ || source_path_ != from)
+		open_source(from);
 	auto *uz = (unzFile)source_;
+	auto at = members_.find(member);
+	unz64_file_pos pos{};
+	if (at != members_.end())
+		pos = {at->second.first, at->second.second};
 	unz_file_info64 info{};
 	int method = 0, level = 0;
-	if (unzLocateFile(uz, member.c_str(), 1) != UNZ_OK ||
+	if (at == members_.end() || unzGoToFilePos64(uz, &pos) != UNZ_OK ||
 	    unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
 	    unzOpenCurrentFile2(uz, &method, &level, 1) != UNZ_OK)
 		throw WriteError(from, "has no member " + member);

@@ -4,6 +4,7 @@
 #define ZIP_H
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,12 @@ private:
 	void write(const void *data, size_t size);
 	fs::path path_;
 	void *zip_;
+	void open_source(const fs::path &from);
 	void *source_ = nullptr; // the archive add_member reads from
 	fs::path source_path_;
+	// Where each member of source_ is: minizip finds a member by reading
+	// the whole directory, once a member without this.
+	std::map<std::string, std::pair<unsigned long long, unsigned long long>> members_;
 };
 
 #endif
