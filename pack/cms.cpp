@@ -3,6 +3,8 @@
 // subtasks of gen/GEN, whose points must add up to 100: neither gives a
 // sample 0 and every other test 5. So the folder holds the secret tests
 // alone, each worth 5, and the samples stay in the statement.
+#include <algorithm>
+
 #include "packages.h"
 #include "parts.h"
 
@@ -10,10 +12,12 @@ namespace {
 
 const Source *Statement(const Task &task)
 {
-	for (const char *name : {"problem_statement/problem.pdf", "problem_statement/problem.en.pdf"})
-		for (const Source &file : task.extra)
-			if (file.relative == name)
-				return &file;
+	for (const char *name : {"problem_statement/problem.pdf", "problem_statement/problem.en.pdf"}) {
+		auto file = std::find_if(task.extra.begin(), task.extra.end(),
+					 [name](const Source &s) { return s.relative == name; });
+		if (file != task.extra.end())
+			return &*file;
+	}
 	return nullptr;
 }
 
@@ -32,7 +36,7 @@ void WriteCms(Out &out)
 		out.placer.place(test.answer, dir / "output" / ("output" + n + ".txt"));
 	}
 	const Source *statement = Statement(task);
-	if (statement)
+	if (statement != nullptr)
 		out.placer.place(statement->path, dir / "statement" / "english.pdf");
 	WriteFile(dir / "check" / "checker", Part_cms_checker.bytes(), true);
 
@@ -48,7 +52,7 @@ void WriteCms(Out &out)
 	yaml << YAML::Key << "total_value" << YAML::Value << TestPoints * index;
 	yaml << YAML::Key << "public_testcases" << YAML::Value << YAML::DoubleQuoted << "";
 	yaml << YAML::Key << "token_mode" << YAML::Value << "disabled";
-	if (statement)
+	if (statement != nullptr)
 		yaml << YAML::Key << "primary_language" << YAML::Value << "en";
 	yaml << YAML::EndMap;
 	if (!yaml.good())

@@ -26,7 +26,8 @@ void WriteDmoj(Out &out)
 {
 	const Task &task = out.task;
 	fs::path dir = out.dir / "nerix-dmoj";
-	std::vector<std::string> samples, secrets;
+	std::vector<std::string> samples;
+	std::vector<std::string> secrets;
 	for (const Test &test : task.tests) {
 		std::vector<std::string> &group = test.sample ? samples : secrets;
 		std::string name = (test.sample ? "s" : "") + std::to_string(group.size() + 1);

@@ -3,6 +3,8 @@
 // 0), their points in tests.txt, the limits in grader.properties, and the
 // single source of verif-cms as the checker attachment. The tests are
 // taken from nerix.zip as they are compressed there.
+#include <algorithm>
+
 #include "packages.h"
 #include "parts.h"
 #include "zip.h"
@@ -12,15 +14,13 @@ namespace {
 // A value of grader.properties: one line.
 std::string Line(std::string s)
 {
-	for (char &c : s)
-		if ((unsigned char)c < 0x20 || c == 0x7f)
-			c = ' ';
+	std::replace_if(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; }, ' ');
 	return s;
 }
 
 } // namespace
 
-void WriteKilonova(Out &out)
+void WriteKilonova(const Out &out)
 {
 	const Task &task = out.task;
 	fs::path icpc = out.dir / "nerix.zip";

@@ -24,6 +24,12 @@ const char *const Usage =
 	"  --help     show this and exit\n"
 	"  --version  show the version and exit\n";
 
+// Whether standard output got everything.
+int Flushed()
+{
+	return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
 void Say(const std::string &path, const std::string &reason)
 {
 	(void)std::fprintf(stderr, "verif-pack: %s: %s\n", path.c_str(), reason.c_str());
@@ -39,9 +45,9 @@ fs::path FreshFolder(const fs::path &out)
 	std::string name = (out / ".verif-pack-new-XXXXXX").string();
 	std::vector<char> buffer(name.begin(), name.end());
 	buffer.push_back('\0');
-	if (!mkdtemp(buffer.data()))
+	if (mkdtemp(buffer.data()) == nullptr)
 		throw WriteError(out, std::string("cannot make a folder in it: ") + std::strerror(errno));
-	return buffer.data();
+	return fs::path(std::string(buffer.data()));
 }
 
 // Moves the new packages from fresh into out. The old ones go into
@@ -133,10 +139,10 @@ int main(int argc, char **argv)
 			options = false;
 		} else if (options && arg == "--help") {
 			(void)std::fputs(Usage, stdout);
-			return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+			return Flushed();
 		} else if (options && arg == "--version") {
 			(void)std::puts("verif-pack " VERIF_VERSION);
-			return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+			return Flushed();
 		} else if (options && arg.size() > 1 && arg[0] == '-') {
 			(void)std::fprintf(stderr, "verif-pack: unknown option %s\n", arg.c_str());
 			(void)std::fputs(Usage, stderr);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -21,8 +22,8 @@ std::string PartsDigest()
 				 &Part_cms_checker, &Part_ejudge_checker, &Part_input_validator}) {
 		std::string_view bytes = part->bytes();
 		std::string size = std::to_string(bytes.size()) + "\n";
-		sha1_update(&ctx, size.size(), (const uint8_t *)size.data());
-		sha1_update(&ctx, bytes.size(), (const uint8_t *)bytes.data());
+		sha1_update(&ctx, size.size(), reinterpret_cast<const uint8_t *>(size.data()));
+		sha1_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t *>(bytes.data()));
 	}
 	unsigned char digest[SHA1_DIGEST_SIZE];
 	sha1_digest(&ctx, sizeof digest, digest);
@@ -60,9 +61,9 @@ std::string Manifest(const Task &task, const fs::path &out)
 bool UpToDate(const fs::path &out, const std::string &manifest)
 {
 	std::error_code ec;
-	for (const char *name : PackageNames)
-		if (!fs::exists(out / name, ec))
-			return false;
+	if (!std::all_of(std::begin(PackageNames), std::end(PackageNames),
+			 [&](const char *name) { return fs::exists(out / name, ec); }))
+		return false;
 	std::ifstream in(out / ManifestName, std::ios::binary);
 	std::stringstream old;
 	old << in.rdbuf();

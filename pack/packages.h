@@ -19,7 +19,7 @@ void WriteIcpc(Out &out);     // nerix/, nerix.zip, verif-icpc.zip
 void WriteCms(Out &out);      // nerix-cms/
 void WriteEjudge(Out &out);   // nerix-ejudge/
 void WriteDmoj(Out &out);     // nerix-dmoj/
-void WriteKilonova(Out &out); // nerix-kilonova.zip, from nerix.zip
+void WriteKilonova(const Out &out); // nerix-kilonova.zip, from nerix.zip
 
 // The points of a secret test in every package that gives points; a
 // sample gives none.

@@ -23,6 +23,13 @@ double Task::seconds_or_default() const
 
 namespace {
 
+// A test's files: its input and its answers.
+struct Pair {
+	const Source *in = nullptr;
+	const Source *ans = nullptr;
+	const Source *ok = nullptr;
+};
+
 struct Reader {
 	Task &task;
 	std::vector<Fault> faults;
@@ -37,27 +44,29 @@ struct Reader {
 	void format();
 	void type();
 	void validation();
-	void name();
+	void title();
 	void limits();
 	void time_file(const Source &file);
 	void uuid();
 	void tests(const std::vector<const Source *> &data);
+	void test_file(const Source &file, std::map<std::string, Pair> (&groups)[2]);
+	void pairs(const std::map<std::string, Pair> &group, bool sample);
 };
 
 bool IsNumber(const std::string &s)
 {
-	size_t i = 0, digits = 0;
-	while (i < s.size() && std::isdigit((unsigned char)s[i]))
-		i++, digits++;
-	if (i < s.size() && s[i] == '.') {
-		i++;
-		size_t fraction = 0;
-		while (i < s.size() && std::isdigit((unsigned char)s[i]))
-			i++, fraction++;
-		if (fraction == 0)
+	size_t digits = s.find_first_not_of("0123456789");
+	if (digits == std::string::npos)
+		digits = s.size();
+	if (digits == 0)
+		return false;
+	if (digits < s.size()) {
+		std::string fraction = s.substr(digits + 1);
+		if (s[digits] != '.' || fraction.empty() ||
+		    fraction.find_first_not_of("0123456789") != std::string::npos)
 			return false;
 	}
-	return digits > 0 && i == s.size() && std::stod(s) > 0;
+	return std::stod(s) > 0;
 }
 
 // The field key of the map node, or an undefined node: a lookup through a
@@ -104,7 +113,7 @@ void Reader::validation()
 			   "write validation: custom or leave it out");
 }
 
-void Reader::name()
+void Reader::title()
 {
 	YAML::Node v = Field(task.yaml, "name");
 	if (!v) {
@@ -116,11 +125,10 @@ void Reader::name()
 		return;
 	}
 	if (v.IsMap() && v.size() > 0) {
-		for (const auto &pair : v)
-			if (!pair.second.IsScalar()) {
-				yaml_fault("name: each language's name must be text");
-				return;
-			}
+		if (!std::all_of(v.begin(), v.end(), [](const auto &pair) { return pair.second.IsScalar(); })) {
+			yaml_fault("name: each language's name must be text");
+			return;
+		}
 		task.title = Field(v, "en") ? Text(Field(v, "en")) : Text(v.begin()->second);
 		return;
 	}
@@ -137,7 +145,8 @@ void Reader::limits()
 		yaml_fault("limits must be a map, such as limits: {memory: 256}");
 		return;
 	}
-	YAML::Node memory = Field(limits, "memory"), time = Field(limits, "time_limit");
+	YAML::Node memory = Field(limits, "memory");
+	YAML::Node time = Field(limits, "time_limit");
 	std::string mib = Text(memory);
 	if (!memory)
 		task.memory_default = true;
@@ -166,7 +175,8 @@ void Reader::time_file(const Source &file)
 	std::stringstream text;
 	text << in.rdbuf();
 	std::string s = text.str();
-	size_t first = s.find_first_not_of(" \t\r\n"), last = s.find_last_not_of(" \t\r\n");
+	size_t first = s.find_first_not_of(" \t\r\n");
+	size_t last = s.find_last_not_of(" \t\r\n");
 	s = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
 	if (!in || !IsNumber(s))
 		fault(file.path, "'" + s + "' is no time limit in seconds, such as 1 or 2.5");
@@ -196,33 +206,41 @@ void Reader::uuid()
 	task.uuid = NameUuid(what);
 }
 
+bool IsDigit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+// The run of digits at s[i], without its leading zeros; i moves past it.
+std::string Digits(const std::string &s, size_t &i)
+{
+	while (i < s.size() && s[i] == '0')
+		i++;
+	size_t start = i;
+	while (i < s.size() && IsDigit(s[i]))
+		i++;
+	return s.substr(start, i - start);
+}
+
 // Natural order: runs of digits compare as numbers, so 2 comes before 10.
 bool NaturalLess(const std::string &a, const std::string &b)
 {
-	size_t i = 0, j = 0;
+	size_t i = 0;
+	size_t j = 0;
 	while (i < a.size() && j < b.size()) {
-		if (std::isdigit((unsigned char)a[i]) && std::isdigit((unsigned char)b[j])) {
-			size_t i0 = i, j0 = j;
-			while (i0 < a.size() && a[i0] == '0')
-				i0++;
-			while (j0 < b.size() && b[j0] == '0')
-				j0++;
-			size_t i1 = i0, j1 = j0;
-			while (i1 < a.size() && std::isdigit((unsigned char)a[i1]))
-				i1++;
-			while (j1 < b.size() && std::isdigit((unsigned char)b[j1]))
-				j1++;
-			std::string x = a.substr(i0, i1 - i0), y = b.substr(j0, j1 - j0);
+		if (IsDigit(a[i]) && IsDigit(b[j])) {
+			std::string x = Digits(a, i);
+			std::string y = Digits(b, j);
 			if (x.size() != y.size())
 				return x.size() < y.size();
 			if (x != y)
 				return x < y;
-			i = i1, j = j1;
-			continue;
-		}
-		if (a[i] != b[j])
+		} else if (a[i] != b[j]) {
 			return a[i] < b[j];
-		i++, j++;
+		} else {
+			i++;
+			j++;
+		}
 	}
 	if ((i < a.size()) != (j < b.size()))
 		return j < b.size();
@@ -236,55 +254,61 @@ std::string Lower(std::string s)
 	return s;
 }
 
-struct Pair {
-	const Source *in = nullptr, *ans = nullptr, *ok = nullptr;
-};
+bool IsTestEnding(const std::string &ending)
+{
+	return ending == ".in" || ending == ".ans" || ending == ".ok";
+}
+
+// The test file under data/ into its group's pairs, or a fault.
+void Reader::test_file(const Source &file, std::map<std::string, Pair> (&groups)[2])
+{
+	std::string ending = file.relative.extension().string();
+	if (!IsTestEnding(ending)) {
+		std::string lower = Lower(ending);
+		if (IsTestEnding(lower))
+			fault(file.path, ("the ending " + ending + " is not taken: write it in lower case, ") += lower);
+		return;
+	}
+	auto part = ++file.relative.begin();
+	std::string group = part->string();
+	bool deeper = ++part != file.relative.end() && ++part != file.relative.end();
+	if (group != "sample" && group != "secret")
+		fault(file.path, "a test outside data/sample and data/secret: move it into one of them");
+	else if (deeper)
+		fault(file.path, std::string("tests in subfolders are not taken: put them straight into data/") += group);
+	else {
+		Pair &p = groups[group == "sample" ? 0 : 1][file.relative.stem().string()];
+		(ending == ".in" ? p.in : ending == ".ans" ? p.ans : p.ok) = &file;
+	}
+}
+
+// The tests of one group, each with its one answer, in natural order.
+void Reader::pairs(const std::map<std::string, Pair> &group, bool sample)
+{
+	std::vector<Test> found;
+	for (const auto &[name, p] : group) {
+		const Source *answer = p.ans != nullptr ? p.ans : p.ok;
+		if (p.in == nullptr)
+			fault(answer->path, "has no input: add " + name + ".in beside it");
+		else if (answer == nullptr)
+			fault(p.in->path, "has no answer: add " + name + ".ans or " + (name + ".ok beside it"));
+		else if (p.ans != nullptr && p.ok != nullptr)
+			fault(p.in->path, "has two answers, " + name + ".ans and " + (name + ".ok: keep one"));
+		else
+			found.push_back({name, sample, p.in->path, answer->path});
+	}
+	std::sort(found.begin(), found.end(),
+		  [](const Test &a, const Test &b) { return NaturalLess(a.name, b.name); });
+	task.tests.insert(task.tests.end(), found.begin(), found.end());
+}
 
 void Reader::tests(const std::vector<const Source *> &data)
 {
 	std::map<std::string, Pair> groups[2]; // sample, secret
-	for (const Source *file : data) {
-		auto part = file->relative.begin();
-		std::string group = (++part)->string();
-		fs::path rest;
-		for (++part; part != file->relative.end(); ++part)
-			rest /= *part;
-		std::string ending = file->relative.extension().string();
-		if (ending != ".in" && ending != ".ans" && ending != ".ok") {
-			std::string lower = Lower(ending);
-			if (lower == ".in" || lower == ".ans" || lower == ".ok")
-				fault(file->path, "the ending " + ending + " is not taken: write it in lower case, " + lower);
-			continue;
-		}
-		bool sample = group == "sample";
-		if (!sample && group != "secret") {
-			fault(file->path, "a test outside data/sample and data/secret: move it into one of them");
-			continue;
-		}
-		if (rest.has_parent_path()) {
-			fault(file->path, "tests in subfolders are not taken: put them straight into data/" + group);
-			continue;
-		}
-		Pair &p = groups[sample ? 0 : 1][file->relative.stem().string()];
-		(ending == ".in" ? p.in : ending == ".ans" ? p.ans : p.ok) = file;
-	}
-	for (int g = 0; g < 2; g++) {
-		std::vector<Test> found;
-		for (const auto &[name, p] : groups[g]) {
-			const Source *answer = p.ans ? p.ans : p.ok;
-			if (!p.in)
-				fault(answer->path, "has no input: add " + name + ".in beside it");
-			else if (!answer)
-				fault(p.in->path, "has no answer: add " + name + ".ans or " + name + ".ok beside it");
-			else if (p.ans && p.ok)
-				fault(p.in->path, "has two answers, " + name + ".ans and " + name + ".ok: keep one");
-			else
-				found.push_back({name, g == 0, p.in->path, answer->path});
-		}
-		std::sort(found.begin(), found.end(),
-			  [](const Test &a, const Test &b) { return NaturalLess(a.name, b.name); });
-		task.tests.insert(task.tests.end(), found.begin(), found.end());
-	}
+	for (const Source *file : data)
+		test_file(*file, groups);
+	pairs(groups[0], true);
+	pairs(groups[1], false);
 	if (task.secrets() == 0)
 		fault(task.dir / "data" / "secret", "holds no test: put NAME.in and NAME.ans there");
 }
@@ -298,7 +322,8 @@ std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &tas
 	Walk(dir, skip, task.files, r.faults);
 	if (!r.faults.empty())
 		return r.faults;
-	const Source *yaml = nullptr, *timelimit = nullptr;
+	const Source *yaml = nullptr;
+	const Source *timelimit = nullptr;
 	std::vector<const Source *> data;
 	for (const Source &file : task.files) {
 		std::string top = file.relative.begin()->string();
@@ -317,14 +342,14 @@ std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &tas
 		if (fs::exists(dir / own))
 			r.fault(dir / own, "an output validator of the folder's own is not taken: "
 					   "the package's output validator is verif-icpc; remove the folder");
-	if (!yaml) {
+	if (yaml == nullptr) {
 		r.fault(dir / "problem.yaml", "is missing: is " + dir.string() + " the task folder?");
 		return r.faults;
 	}
-	if (auto f = LoadYaml(yaml->path, task.yaml)) {
-		r.faults.push_back(*f);
+	std::vector<Fault> yaml_faults = LoadYaml(yaml->path, task.yaml);
+	r.faults.insert(r.faults.end(), yaml_faults.begin(), yaml_faults.end());
+	if (!yaml_faults.empty())
 		return r.faults;
-	}
 	if (task.yaml.IsNull())
 		task.yaml = YAML::Node(YAML::NodeType::Map);
 	if (!task.yaml.IsMap()) {
@@ -334,9 +359,9 @@ std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &tas
 	r.format();
 	r.type();
 	r.validation();
-	r.name();
+	r.title();
 	r.limits();
-	if (timelimit)
+	if (timelimit != nullptr)
 		r.time_file(*timelimit);
 	r.uuid();
 	r.tests(data);

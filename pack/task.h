@@ -60,8 +60,8 @@ struct Task {
 // there are none.
 std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &task);
 
-// Reads problem.yaml into node, or returns the fault of the file.
-std::optional<Fault> LoadYaml(const fs::path &file, YAML::Node &node);
+// Reads problem.yaml into node; returns the faults of the file.
+std::vector<Fault> LoadYaml(const fs::path &file, YAML::Node &node);
 
 // The directory walk: every regular file under dir, links followed, with
 // the faults of what cannot be packed.

@@ -14,7 +14,7 @@ std::string NameUuid(const std::string &text)
 	unsigned char digest[SHA1_DIGEST_SIZE];
 	sha1_init(&ctx);
 	sha1_update(&ctx, sizeof space, space);
-	sha1_update(&ctx, text.size(), (const uint8_t *)text.data());
+	sha1_update(&ctx, text.size(), reinterpret_cast<const uint8_t *>(text.data()));
 	sha1_digest(&ctx, sizeof digest, digest);
 	digest[6] = (unsigned char)((digest[6] & 0x0f) | 0x50);
 	digest[8] = (unsigned char)((digest[8] & 0x3f) | 0x80);

@@ -12,36 +12,34 @@ std::string Where(const fs::path &file, const YAML::Mark &mark)
 	       std::to_string(mark.column + 1);
 }
 
-std::optional<Fault> TwiceKeys(const fs::path &file, const YAML::Node &node)
+void TwiceKeys(const fs::path &file, const YAML::Node &node, std::vector<Fault> &faults)
 {
-	if (node.IsSequence()) {
+	if (node.IsSequence())
 		for (const YAML::Node &item : node)
-			if (auto f = TwiceKeys(file, item))
-				return f;
-	}
+			TwiceKeys(file, item, faults);
 	if (!node.IsMap())
-		return std::nullopt;
+		return;
 	std::set<std::string> keys;
 	for (const auto &pair : node) {
 		const YAML::Node &key = pair.first;
 		if (key.IsScalar() && !keys.insert(key.Scalar()).second)
-			return Fault{Where(file, key.Mark()), "the key '" + key.Scalar() + "' is given twice"};
-		if (auto f = TwiceKeys(file, pair.second))
-			return f;
+			faults.push_back({Where(file, key.Mark()), "the key '" + key.Scalar() + "' is given twice"});
+		TwiceKeys(file, pair.second, faults);
 	}
-	return std::nullopt;
 }
 
 } // namespace
 
-std::optional<Fault> LoadYaml(const fs::path &file, YAML::Node &node)
+std::vector<Fault> LoadYaml(const fs::path &file, YAML::Node &node)
 {
 	try {
 		node = YAML::LoadFile(file.string());
 	} catch (const YAML::BadFile &) {
-		return Fault{file.string(), "cannot be read"};
+		return {{file.string(), "cannot be read"}};
 	} catch (const YAML::Exception &e) {
-		return Fault{Where(file, e.mark), e.msg};
+		return {{Where(file, e.mark), e.msg}};
 	}
-	return TwiceKeys(file, node);
+	std::vector<Fault> faults;
+	TwiceKeys(file, node, faults);
+	return faults;
 }

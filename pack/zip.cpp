@@ -35,15 +35,15 @@ zip_fileinfo Info(bool executable)
 
 Zip::Zip(const fs::path &path) : path_(path), zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE))
 {
-	if (!zip_)
+	if (zip_ == nullptr)
 		throw WriteError(path, "cannot be written");
 }
 
 Zip::~Zip()
 {
-	if (source_)
+	if (source_ != nullptr)
 		(void)unzClose((unzFile)source_);
-	if (zip_)
+	if (zip_ != nullptr)
 		(void)zipClose((zipFile)zip_, nullptr);
 }
 
@@ -85,7 +85,7 @@ void Zip::add_file(const std::string &name, const fs::path &from, bool executabl
 	size_t n;
 	while ((n = std::fread(buffer.get(), 1, Chunk, in.get())) > 0)
 		write(buffer.get(), n);
-	if (std::ferror(in.get()))
+	if (std::ferror(in.get()) != 0)
 		throw WriteError(from, "cannot be read");
 	if (zipCloseFileInZip((zipFile)zip_) != ZIP_OK)
 		throw WriteError(path_, "cannot add " + name);
@@ -93,12 +93,12 @@ void Zip::add_file(const std::string &name, const fs::path &from, bool executabl
 
 void Zip::open_source(const fs::path &from)
 {
-	if (source_)
+	if (source_ != nullptr)
 		(void)unzClose((unzFile)source_);
 	members_.clear();
 	source_path_ = from;
 	source_ = unzOpen64(from.c_str());
-	if (!source_)
+	if (source_ == nullptr)
 		throw WriteError(from, "cannot be read as a zip archive");
 	auto *uz = (unzFile)source_;
 	int status = unzGoToFirstFile(uz);
@@ -116,7 +116,7 @@ void Zip::open_source(const fs::path &from)
 
 void Zip::add_member(const std::string &name, const fs::path &from, const std::string &member)
 {
-	if (!source_ || source_path_ != from)
+	if (source_ == nullptr || source_path_ != from)
 		open_source(from);
 	auto *uz = (unzFile)source_;
 	auto at = members_.find(member);
@@ -124,7 +124,8 @@ void Zip::add_member(const std::string &name, const fs::path &from, const std::s
 	if (at != members_.end())
 		pos = {at->second.first, at->second.second};
 	unz_file_info64 info{};
-	int method = 0, level = 0;
+	int method = 0;
+	int level = 0;
 	if (at == members_.end() || unzGoToFilePos64(uz, &pos) != UNZ_OK ||
 	    unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
 	    unzOpenCurrentFile2(uz, &method, &level, 1) != UNZ_OK)
@@ -142,7 +143,7 @@ void Zip::add_member(const std::string &name, const fs::path &from, const std::s
 
 void Zip::close()
 {
-	if (source_) {
+	if (source_ != nullptr) {
 		(void)unzClose((unzFile)source_);
 		source_ = nullptr;
 	}
