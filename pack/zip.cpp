@@ -15,7 +15,7 @@ const size_t Chunk = 1 << 20;
 // attributes counts: version 3.0 of the format.
 const uLong MadeByUnix = (3 << 8) | 30;
 
-zip_fileinfo Info(bool executable)
+zip_fileinfo Info()
 {
 	zip_fileinfo info{};
 	std::time_t now = std::time(nullptr);
@@ -27,7 +27,7 @@ zip_fileinfo Info(bool executable)
 	info.tmz_date.tm_mday = (uInt)t.tm_mday;
 	info.tmz_date.tm_mon = (uInt)t.tm_mon;
 	info.tmz_date.tm_year = (uInt)t.tm_year + 1900;
-	info.external_fa = (uLong)((executable ? 0100755 : 0100644)) << 16;
+	info.external_fa = (uLong)0100644 << 16; // a regular file, rw-r--r--
 	return info;
 }
 
@@ -47,10 +47,9 @@ Zip::~Zip()
 		(void)zipClose((zipFile)zip_, nullptr);
 }
 
-void Zip::open_member(const std::string &name, bool executable, int method, bool raw,
-		      unsigned long long size)
+void Zip::open_member(const std::string &name, int method, bool raw, unsigned long long size)
 {
-	zip_fileinfo info = Info(executable);
+	zip_fileinfo info = Info();
 	if (zipOpenNewFileInZip4_64((zipFile)zip_, name.c_str(), &info, nullptr, 0, nullptr, 0,
 				    nullptr, method, Z_DEFAULT_COMPRESSION, raw ? 1 : 0,
 				    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
@@ -64,23 +63,23 @@ void Zip::write(const void *data, size_t size)
 		throw WriteError(path_, "cannot be written");
 }
 
-void Zip::add_bytes(const std::string &name, std::string_view bytes, bool executable)
+void Zip::add_bytes(const std::string &name, std::string_view bytes)
 {
-	open_member(name, executable, Z_DEFLATED, false, bytes.size());
+	open_member(name, Z_DEFLATED, false, bytes.size());
 	for (size_t at = 0; at < bytes.size(); at += Chunk)
 		write(bytes.data() + at, std::min(Chunk, bytes.size() - at));
 	if (zipCloseFileInZip((zipFile)zip_) != ZIP_OK)
 		throw WriteError(path_, "cannot add " + name);
 }
 
-void Zip::add_file(const std::string &name, const fs::path &from, bool executable)
+void Zip::add_file(const std::string &name, const fs::path &from)
 {
 	std::unique_ptr<FILE, int (*)(FILE *)> in(std::fopen(from.c_str(), "rb"), std::fclose);
 	std::error_code ec;
 	unsigned long long size = fs::file_size(from, ec);
 	if (!in || ec)
 		throw WriteError(from, "cannot be read");
-	open_member(name, executable, Z_DEFLATED, false, size);
+	open_member(name, Z_DEFLATED, false, size);
 	std::unique_ptr<char[]> buffer(new char[Chunk]);
 	size_t n;
 	while ((n = std::fread(buffer.get(), 1, Chunk, in.get())) > 0)
@@ -130,7 +129,7 @@ void Zip::add_member(const std::string &name, const fs::path &from, const std::s
 	    unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
 	    unzOpenCurrentFile2(uz, &method, &level, 1) != UNZ_OK)
 		throw WriteError(from, "has no member " + member);
-	open_member(name, false, method, true, info.uncompressed_size);
+	open_member(name, method, true, info.uncompressed_size);
 	std::unique_ptr<char[]> buffer(new char[Chunk]);
 	int n;
 	while ((n = unzReadCurrentFile(uz, buffer.get(), (unsigned)Chunk)) > 0)

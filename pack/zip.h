@@ -18,8 +18,8 @@ public:
 	Zip &operator=(const Zip &) = delete;
 
 	// Adds the file from as the member name.
-	void add_file(const std::string &name, const fs::path &from, bool executable = false);
-	void add_bytes(const std::string &name, std::string_view bytes, bool executable = false);
+	void add_file(const std::string &name, const fs::path &from);
+	void add_bytes(const std::string &name, std::string_view bytes);
 	// Adds the member of the archive from, compressed as it is there, as
 	// the member name.
 	void add_member(const std::string &name, const fs::path &from, const std::string &member);
@@ -27,8 +27,7 @@ public:
 	void close();
 
 private:
-	void open_member(const std::string &name, bool executable, int method, bool raw,
-			 unsigned long long size);
+	void open_member(const std::string &name, int method, bool raw, unsigned long long size);
 	void write(const void *data, size_t size);
 	fs::path path_;
 	void *zip_;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -299,7 +301,7 @@ TEST_F(Folder, ProblemYamlGetsWhatTheJudgesNeed)
 				"validation: custom\n");
 	// The uuid names the task: the same on every build, in another
 	// folder of the same name, and another for another task.
-	ASSERT_EQ(PackInto(work / "nerix", work / "again").status, 0);
+	ASSERT_EQ(PackInto(work / "nerix/", work / "again").status, 0);
 	EXPECT_EQ(Line(Read(work / "again/nerix/problem.yaml"), "uuid: "), uuid);
 	fs::create_directories(work / "moved");
 	fs::rename(task, work / "moved/nerix");
@@ -387,6 +389,7 @@ TEST_F(Folder, YamlFormsAreReadAsYaml)
 		{"name: {de: Deutsch, fr: Francais}\nlimits:\n  memory: 64\n", "Deutsch", "64", "name: {de: Deutsch, fr: Francais}"},
 		{"name: \"Say \\\"hi\\\" \\\\ there\"\nlimits:\n  memory: 64\n", "Say \"hi\" \\ there", "64", "name: Say \"hi\" \\ there"},
 		{"name: \"x: y\"\nlimits:\n  memory: 64\n", "\"x: y\"", "64", "name: \"x: y\""},
+		{"problem_format_version: legacy\ntype: pass-fail\nname: L\nlimits:\n  memory: 64\n", "L", "64", "type: pass-fail"},
 	};
 	for (const auto &c : cases) {
 		Write(task / "problem.yaml", c.yaml);
@@ -502,6 +505,10 @@ TEST_F(Folder, RefusesWhatNoJudgeWouldTakeAndWritesNothing)
 		{yaml("name: [a, b]\n"), "problem.yaml", "name must be text, or a map of languages to text"},
 		{yaml("name: {en: [a]}\n"), "problem.yaml", "name: each language's name must be text"},
 		{yaml("uuid: [a]\n"), "problem.yaml", "uuid must be text"},
+		{yaml("name: {}\n"), "problem.yaml", "name must be text, or a map of languages to text"},
+		{yaml("limits:\n  memory: 9999999999\n"), "problem.yaml", "limits: memory '9999999999' is no memory limit"},
+		{yaml("type: pass-fail\nvalidation: custom\nname: a\nname: b\nuuid: 1\nuuid: 2\n"), "problem.yaml:4:1",
+		 "the key 'name' is given twice\nverif-pack: " /* and the next line */},
 		{yaml("- name: x\n"), "problem.yaml", "is not a map of fields"},
 		{yaml("name: a\nname: b\n"), "problem.yaml:2:1", "the key 'name' is given twice"},
 		{yaml("limits:\n  memory: 1\nlimits:\n  memory: 2\n"), "problem.yaml:3:1",
@@ -529,6 +536,16 @@ TEST_F(Folder, RefusesWhatNoJudgeWouldTakeAndWritesNothing)
 		 "a FIFO, not a file: only files and folders are packed"},
 		{[](const fs::path &t) { fs::create_symlink("/dev/zero", t / "data/secret/8.in"); }, "data/secret/8.in",
 		 "a device, not a file"},
+		{[](const fs::path &t) {
+			 int s = socket(AF_UNIX, SOCK_STREAM, 0);
+			 sockaddr_un a{};
+			 a.sun_family = AF_UNIX;
+			 std::string p = (t / "sock").string();
+			 p.copy(a.sun_path, sizeof a.sun_path - 1);
+			 bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+			 close(s);
+		 },
+		 "sock", "a socket, not a file"},
 	};
 	for (const auto &c : cases) {
 		fs::remove_all(task);
@@ -651,6 +668,7 @@ TEST_F(Folder, BuildVersionControlAndOutputFoldersAreNeverPacked)
 	Write(task / "sub/b/CMakeCache.txt", "");
 	Write(task / ".git/config", "");
 	Write(task / "submissions/.svn/x", "");
+	Write(task / "submissions/x/.hg/y", "");
 	Write(task / "kept/.hgignore", "kept\n");
 	Result r = PackInto(task, task / "out");
 	ASSERT_EQ(r.status, 0) << r.err;
@@ -661,6 +679,7 @@ TEST_F(Folder, BuildVersionControlAndOutputFoldersAreNeverPacked)
 	EXPECT_EQ(files.find("CMakeCache"), std::string::npos) << files;
 	EXPECT_EQ(files.find(".git"), std::string::npos) << files;
 	EXPECT_EQ(files.find(".svn"), std::string::npos) << files;
+	EXPECT_EQ(files.find(".hg/"), std::string::npos) << files;
 	EXPECT_EQ(files.find("out/"), std::string::npos) << files;
 	EXPECT_NE(files.find("kept/.hgignore"), std::string::npos) << files;
 }
@@ -720,6 +739,51 @@ TEST_F(Folder, EveryChangeMakesThePackagesAgainAndNoChangeNothing)
 		EXPECT_EQ(r.status, 0) << c.what << r.err;
 		EXPECT_TRUE(c.seen(out)) << c.what;
 	}
+}
+
+TEST_F(Folder, TheFoldersOwnInputValidatorAndStatementAreKept)
+{
+	Write(task / "input_validators/own/own.cpp", "int main() { return 42; }\n");
+	fs::remove(task / "problem_statement/problem.pdf");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Files(out / "nerix/input_validators"), "own/own.cpp\n");
+	EXPECT_FALSE(fs::exists(out / "nerix-cms/statement"));
+	EXPECT_EQ(Line(Read(out / "nerix-cms/task.yaml"), "primary_language"), "(no primary_language)");
+	Write(task / "problem_statement/problem.en.pdf", "%PDF en\n");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Read(out / "nerix-cms/statement/english.pdf"), "%PDF en\n");
+}
+
+TEST_F(Folder, WithoutASampleNoTestIsWorthNothing)
+{
+	fs::remove_all(task / "data/sample");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "test_score_list"), "(no test_score_list)");
+	EXPECT_EQ(Read(out / "nerix-dmoj/init.yml").find("pretest"), std::string::npos);
+	EXPECT_EQ(Member(out / "nerix-kilonova.zip", "tests.txt"), "0 5\n1 5\n2 5\n");
+	EXPECT_TRUE(fs::is_directory(out / "nerix/data/sample"));
+}
+
+TEST_F(Folder, TitlesAreWrittenInEachJudgesOwnQuoting)
+{
+	Write(task / "problem.yaml", "name: \"Say \\\"hi\\\" \\\\ there\\nagain\"\nlimits:\n  memory: 64\n");
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "long_name"), "long_name = \"Say \\\"hi\\\" \\\\ there again\"");
+	EXPECT_EQ(Line(Member(out / "nerix-kilonova.zip", "grader.properties"), "problem_name"),
+		  "problem_name=Say \"hi\" \\ there again");
+	EXPECT_EQ(Line(Read(out / "nerix-cms/task.yaml"), "title"), "title: \"Say \\\"hi\\\" \\\\ there\\nagain\"");
+}
+
+TEST_F(Folder, TestsAreCopiedOnceAndLinkedIntoTheOtherPackages)
+{
+	Write(out / ".verif-pack-new-left", "by a run that was stopped\n");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Inode(out / "nerix/data/secret/2.in"), Inode(out / "nerix-cms/input/input0.txt"));
+	EXPECT_EQ(Inode(out / "nerix/data/secret/2.in"), Inode(out / "nerix-ejudge/tests/002.dat"));
+	EXPECT_EQ(Inode(out / "nerix/data/secret/2.in"), Inode(out / "nerix-dmoj/1.in"));
+	EXPECT_NE(Inode(out / "nerix/data/secret/2.in"), Inode(task / "data/secret/2.in"));
+	EXPECT_FALSE(fs::exists(out / ".verif-pack-new-left"));
 }
 
 TEST(PackUsage, OptionsAndOperands)
