@@ -12,7 +12,9 @@ namespace {
 
 const Source *Statement(const Task &task)
 {
-	for (const char *name : {"problem_statement/problem.pdf", "problem_statement/problem.en.pdf"}) {
+	// The 2023-07-draft format keeps the statement in statement/.
+	for (const char *name : {"problem_statement/problem.pdf", "problem_statement/problem.en.pdf",
+				 "statement/problem.pdf", "statement/problem.en.pdf"}) {
 		auto file = std::find_if(task.extra.begin(), task.extra.end(),
 					 [name](const Source &s) { return s.relative == name; });
 		if (file != task.extra.end())

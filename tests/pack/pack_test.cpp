@@ -434,6 +434,8 @@ TEST_F(Folder, DraftFormatTakesItsTimeLimitAndHasOneOutputValidator)
 	fs::remove(task / ".timelimit");
 	Write(task / "problem.yaml", "problem_format_version: 2023-07-draft\nname: D\ntype: pass-fail\n"
 				     "limits:\n  time_limit: 4\n  memory: 128\n");
+	fs::remove(task / "problem_statement/problem.pdf");
+	Write(task / "statement/problem.en.pdf", "%PDF draft\n");
 	Result r = Pack();
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_TRUE(fs::exists(out / "nerix/output_validator/verif-icpc.cpp"));
@@ -443,6 +445,7 @@ TEST_F(Folder, DraftFormatTakesItsTimeLimitAndHasOneOutputValidator)
 	EXPECT_NE(yaml.find("  time_limit: 4\n"), std::string::npos);
 	EXPECT_EQ(yaml.find("validation"), std::string::npos);
 	EXPECT_EQ(Line(Read(out / "nerix-cms/task.yaml"), "time_limit: "), "time_limit: 4.0");
+	EXPECT_EQ(Read(out / "nerix-cms/statement/english.pdf"), "%PDF draft\n");
 	Write(task / "problem.yaml", "problem_format_version: 2023-07-draft\ntype: [pass-fail]\n"
 				     "limits:\n  time_limit: 0.5\n  memory: 128\n");
 	r = Pack();
