@@ -735,13 +735,22 @@ TEST_F(Folder, EveryChangeMakesThePackagesAgainAndNoChangeNothing)
 		 [](const fs::path &o) { return Line(Read(o / "nerix-cms/task.yaml"), "time_limit") == "time_limit: 7.0"; }},
 		{"a package removed", [&](const fs::path &) { fs::remove_all(out / "nerix-dmoj"); },
 		 [](const fs::path &o) { return fs::exists(o / "nerix-dmoj/init.yml"); }},
+		{"another verif-pack",
+		 [&](const fs::path &) {
+			 fs::copy_file(Program, work / "verif-pack");
+			 Program = (work / "verif-pack").string();
+			 zip = Inode(out / "nerix.zip");
+		 },
+		 [&](const fs::path &o) { return Inode(o / "nerix.zip") != zip; }},
 	};
+	std::string program = Program;
 	for (const auto &c : cases) {
 		c.change(task);
 		Result r = Pack();
 		EXPECT_EQ(r.status, 0) << c.what << r.err;
 		EXPECT_TRUE(c.seen(out)) << c.what;
 	}
+	Program = program;
 }
 
 TEST_F(Folder, TheFoldersOwnInputValidatorAndStatementAreKept)
