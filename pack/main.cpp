@@ -3,6 +3,7 @@
 // before anything is written; the packages are made in a fresh folder
 // inside OUT_DIR and moved into place only when all of them are complete,
 // so that a refusal or a failure leaves the previous packages as they were.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,10 +100,35 @@ void Make(const Task &task, const fs::path &out, const std::string &manifest)
 	fs::remove_all(fresh);
 }
 
+// Whether inner is outer or lies inside it, links followed.
+bool Inside(const fs::path &inner, const fs::path &outer)
+{
+	fs::path a = fs::weakly_canonical(inner);
+	fs::path b = fs::weakly_canonical(outer);
+	auto mismatch = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+	return mismatch.first == b.end();
+}
+
+// The faults of an output folder that would write over the task folder:
+// the packages replace what has their names.
+std::vector<Fault> OutputFaults(const fs::path &dir, const fs::path &out)
+{
+	if (Inside(dir, out) && Inside(out, dir))
+		return {{out.string(), "is the task folder: choose another output folder"}};
+	for (const char *name : PackageNames)
+		if (Inside(dir, out / name))
+			return {{(out / name).string(),
+				 "holds the task folder, and the package of that name would replace it: "
+				 "choose another output folder"}};
+	return {};
+}
+
 int Run(const fs::path &dir, const fs::path &out)
 {
 	Task task;
-	std::vector<Fault> faults = ReadTask(dir, out, task);
+	std::vector<Fault> faults = OutputFaults(dir, out);
+	if (faults.empty())
+		faults = ReadTask(dir, out, task);
 	for (const Fault &f : faults)
 		Say(f.path, f.reason);
 	if (!faults.empty())

@@ -592,6 +592,18 @@ TEST_F(Folder, ARefusalOrAFailureLeavesThePreviousPackages)
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(Files(out), before);
 	}
+	// An output folder that would write over the task folder.
+	std::string task_text = Files(task);
+	r = PackInto(task, task);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "verif-pack: " + task.string() + ": is the task folder: choose another output folder\n");
+	r = PackInto(task, work);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err.rfind("verif-pack: " + (work / "nerix").string() + ": holds the task folder", 0), 0U) << r.err;
+	fs::create_directory_symlink(task, work / "link");
+	r = PackInto(work / "link/", work);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(Files(task), task_text);
 	// An output folder that is a file.
 	r = PackInto(task, work / "nerix.zip-file");
 	Write(work / "a-file", "x");
