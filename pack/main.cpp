@@ -100,27 +100,26 @@ void Make(const Task &task, const fs::path &out, const std::string &manifest)
 	fs::remove_all(fresh);
 }
 
-// Whether inner is outer or lies inside it, links followed.
-bool Inside(const fs::path &inner, const fs::path &outer)
+// Whether path is folder or lies inside it, links followed.
+bool Inside(const fs::path &path, const fs::path &folder)
 {
-	fs::path a = fs::weakly_canonical(inner);
-	fs::path b = fs::weakly_canonical(outer);
-	auto mismatch = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
-	return mismatch.first == b.end();
+	fs::path p = fs::weakly_canonical(path);
+	fs::path f = fs::weakly_canonical(folder);
+	return std::mismatch(f.begin(), f.end(), p.begin(), p.end()).first == f.end();
 }
 
 // The faults of an output folder that would write over the task folder:
 // the packages replace what has their names.
 std::vector<Fault> OutputFaults(const fs::path &dir, const fs::path &out)
 {
-	if (Inside(dir, out) && Inside(out, dir))
+	if (fs::weakly_canonical(dir) == fs::weakly_canonical(out))
 		return {{out.string(), "is the task folder: choose another output folder"}};
-	for (const char *name : PackageNames)
-		if (Inside(dir, out / name))
-			return {{(out / name).string(),
-				 "holds the task folder, and the package of that name would replace it: "
-				 "choose another output folder"}};
-	return {};
+	const auto *name = std::find_if(std::begin(PackageNames), std::end(PackageNames),
+					[&](const char *n) { return Inside(dir, out / n); });
+	if (name == std::end(PackageNames))
+		return {};
+	return {{(out / *name).string(), "holds the task folder, and the package of that name would "
+					 "replace it: choose another output folder"}};
 }
 
 int Run(const fs::path &dir, const fs::path &out)
