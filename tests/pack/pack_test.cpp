@@ -594,7 +594,7 @@ TEST_F(Folder, ARefusalOrAFailureLeavesThePreviousPackages)
 	}
 	// An output folder that would write over the task folder.
 	std::string task_text = Files(task);
-	r = PackInto(task, task);
+	r = PackInto(task / "", task);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, "verif-pack: " + task.string() + ": is the task folder: choose another output folder\n");
 	r = PackInto(task, work);
