@@ -1,0 +1,76 @@
+// nerix-ejudge/, a problem folder of ejudge's advanced layout: the tests
+// numbered from 1 with no gap, the samples first, the checker beside them,
+// and problem.cfg, the problem's [problem] section.
+#include <cmath>
+#include <cstdio>
+
+#include "packages.h"
+#include "parts.h"
+
+namespace {
+
+// A value of ejudge's configuration: quoted, with \ and " escaped and
+// control characters (a line break in a title) made spaces.
+std::string Quoted(const std::string &s)
+{
+	std::string q = "\"";
+	for (char c : s) {
+		if (c == '"' || c == '\\')
+			q += '\\';
+		q += (unsigned char)c < 0x20 || c == 0x7f ? ' ' : c;
+	}
+	return q + "\"";
+}
+
+std::string Number(size_t n)
+{
+	char name[32];
+	(void)std::snprintf(name, sizeof name, "%03zu", n);
+	return name;
+}
+
+} // namespace
+
+void WriteEjudge(Out &out)
+{
+	const Task &task = out.task;
+	fs::path dir = out.dir / "nerix-ejudge";
+	size_t n = 0;
+	std::string zeros;
+	for (const Test &test : task.tests) {
+		std::string name = Number(++n);
+		out.placer.place(test.in, dir / "tests" / (name + ".dat"));
+		out.placer.place(test.answer, dir / "tests" / (name + ".ans"));
+		if (test.sample)
+			zeros += zeros.empty() ? "0" : " 0";
+	}
+	WriteFile(dir / "verif-ejudge", Part_ejudge_checker.bytes(), true);
+
+	long millis = std::lround(task.seconds_or_default() * 1000);
+	std::string mib = std::to_string(task.memory_mib) + "M";
+	std::string cfg =
+		"# The task nerix for ejudge: copy this folder to the contest's\n"
+		"# problems/nerix/, then import this section or paste it into\n"
+		"# conf/serve.cfg. The points need, in the contest's [global] section:\n"
+		"#   score_system = kirov\n"
+		"[problem]\n"
+		"short_name = \"nerix\"\n"
+		"internal_name = \"nerix\"\n"
+		"long_name = " + Quoted(task.title) + "\n"
+		"use_stdin = 0\n"
+		"use_stdout = 0\n"
+		"input_file = \"nerix.in\"\n"
+		"output_file = \"nerix.out\"\n"
+		"test_pat = \"%03d.dat\"\n"
+		"use_corr = 1\n"
+		"corr_pat = \"%03d.ans\"\n"
+		"check_cmd = \"verif-ejudge\"\n"
+		"time_limit_millis = " + std::to_string(millis) + "\n"
+		"max_vm_size = " + mib + "\n"
+		"max_stack_size = " + mib + "\n"
+		"test_score = " + std::to_string(TestPoints) + "\n"
+		"full_score = " + std::to_string(TestPoints * task.secrets()) + "\n";
+	if (!zeros.empty())
+		cfg += "test_score_list = \"" + zeros + "\"\n";
+	WriteFile(dir / "problem.cfg", cfg);
+}

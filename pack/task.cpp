@@ -1,0 +1,378 @@
+// What the task folder holds: problem.yaml's fields, the limits, the tests
+// and the files that go into the ICPC package as they are.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "task.h"
+
+const char *const TaskName = "nerix";
+
+size_t Task::samples() const
+{
+	return (size_t)std::count_if(tests.begin(), tests.end(), [](const Test &t) { return t.sample; });
+}
+
+double Task::seconds_or_default() const
+{
+	return seconds ? std::stod(*seconds) : 1.0;
+}
+
+namespace {
+
+// A test's files: its input and its answers.
+struct Pair {
+	const Source *in = nullptr;
+	const Source *ans = nullptr;
+	const Source *ok = nullptr;
+};
+
+struct Reader {
+	Task &task;
+	std::vector<Fault> faults;
+
+	void fault(const fs::path &p, const std::string &reason)
+	{
+		faults.push_back({p.string(), reason});
+	}
+	fs::path yaml_path() const { return task.dir / "problem.yaml"; }
+	void yaml_fault(const std::string &reason) { fault(yaml_path(), reason); }
+
+	void format();
+	void type();
+	void validation();
+	void title();
+	void limits();
+	void time_file(const Source &file);
+	void uuid();
+	void tests(const std::vector<const Source *> &data);
+	void test_file(const Source &file, std::map<std::string, Pair> (&groups)[2]);
+	void pairs(const std::map<std::string, Pair> &group, bool sample);
+};
+
+bool IsNumber(const std::string &s)
+{
+	size_t digits = s.find_first_not_of("0123456789");
+	if (digits == std::string::npos)
+		digits = s.size();
+	if (digits == 0)
+		return false;
+	if (digits < s.size()) {
+		std::string fraction = s.substr(digits + 1);
+		if (s[digits] != '.' || fraction.empty() ||
+		    fraction.find_first_not_of("0123456789") != std::string::npos)
+			return false;
+	}
+	return std::stod(s) > 0;
+}
+
+// The field key of the map node, or an undefined node: a lookup through a
+// const node, which never adds the key.
+YAML::Node Field(const YAML::Node &map, const char *key)
+{
+	return map[key];
+}
+
+std::string Text(const YAML::Node &node)
+{
+	return node.IsDefined() && node.IsScalar() ? node.Scalar() : std::string();
+}
+
+void Reader::format()
+{
+	YAML::Node v = Field(task.yaml, "problem_format_version");
+	if (!v)
+		return;
+	std::string s = Text(v);
+	if (s == "2023-07-draft")
+		task.draft = true;
+	else if (s != "legacy")
+		yaml_fault("problem_format_version '" + s + "' is not taken: write legacy or 2023-07-draft");
+}
+
+void Reader::type()
+{
+	YAML::Node v = Field(task.yaml, "type");
+	if (!v)
+		return;
+	std::string type = v.IsSequence() && v.size() == 1 ? Text(v[0]) : Text(v);
+	if (type != "pass-fail")
+		yaml_fault("type '" + (type.empty() ? std::string("...") : type) +
+			   "' is not taken: the checker judges pass-fail only");
+}
+
+void Reader::validation()
+{
+	YAML::Node v = Field(task.yaml, "validation");
+	if (v && Text(v) != "custom")
+		yaml_fault("validation '" + Text(v) +
+			   "' is not taken: the package's output validator is verif-icpc; "
+			   "write validation: custom or leave it out");
+}
+
+void Reader::title()
+{
+	YAML::Node v = Field(task.yaml, "name");
+	if (!v) {
+		task.title = "Nerix";
+		return;
+	}
+	if (v.IsScalar()) {
+		task.title = v.Scalar();
+		return;
+	}
+	if (v.IsMap() && v.size() > 0) {
+		if (!std::all_of(v.begin(), v.end(), [](const auto &pair) { return pair.second.IsScalar(); })) {
+			yaml_fault("name: each language's name must be text");
+			return;
+		}
+		task.title = Field(v, "en") ? Text(Field(v, "en")) : Text(v.begin()->second);
+		return;
+	}
+	yaml_fault("name must be text, or a map of languages to text");
+}
+
+void Reader::limits()
+{
+	// yaml-cpp's nodes are references: assigning one writes into the
+	// document, so each node here is made once.
+	const YAML::Node found = Field(task.yaml, "limits");
+	const YAML::Node limits = found ? found : YAML::Node(YAML::NodeType::Map);
+	if (!limits.IsMap()) {
+		yaml_fault("limits must be a map, such as limits: {memory: 256}");
+		return;
+	}
+	YAML::Node memory = Field(limits, "memory");
+	YAML::Node time = Field(limits, "time_limit");
+	std::string mib = Text(memory);
+	if (!memory)
+		task.memory_default = true;
+	else if (mib.empty() || mib.size() > 9 || !std::all_of(mib.begin(), mib.end(), ::isdigit) ||
+		 std::stol(mib) == 0)
+		yaml_fault("limits: memory '" + mib + "' is no memory limit: write it in MiB, such as 256");
+	else
+		task.memory_mib = std::stol(mib);
+	if (time && !task.draft)
+		yaml_fault("limits: time_limit is not taken in this format (problemtools rejects it): "
+			   "write the time limit in .timelimit, or write problem_format_version: 2023-07-draft");
+	else if (time && !IsNumber(Text(time)))
+		yaml_fault("limits: time_limit '" + Text(time) + "' is no time limit in seconds, such as 1 or 2.5");
+	else if (time)
+		task.seconds = Text(time);
+}
+
+void Reader::time_file(const Source &file)
+{
+	if (task.draft) {
+		fault(file.path, "is not taken with problem_format_version 2023-07-draft: "
+				 "write limits: time_limit in problem.yaml");
+		return;
+	}
+	std::ifstream in(file.path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	std::string s = text.str();
+	size_t first = s.find_first_not_of(" \t\r\n");
+	size_t last = s.find_last_not_of(" \t\r\n");
+	s = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+	if (!in || !IsNumber(s))
+		fault(file.path, "'" + s + "' is no time limit in seconds, such as 1 or 2.5");
+	else
+		task.seconds = s;
+}
+
+void Reader::uuid()
+{
+	if (YAML::Node v = Field(task.yaml, "uuid")) {
+		if (Text(v).empty())
+			yaml_fault("uuid must be text");
+		task.uuid = Text(v);
+		return;
+	}
+	// What names the task, and nothing that is edited: the folder's own
+	// name and the names in problem.yaml.
+	std::string what = "verif-pack task\n" + fs::absolute(task.dir).lexically_normal().filename().string();
+	if (task.dir.filename().empty())
+		what = "verif-pack task\n" + fs::absolute(task.dir).lexically_normal().parent_path().filename().string();
+	YAML::Node name = Field(task.yaml, "name");
+	if (name && name.IsScalar())
+		what += "\n" + name.Scalar();
+	else if (name && name.IsMap())
+		for (const auto &pair : name)
+			what += "\n" + Text(pair.first) + "=" + Text(pair.second);
+	task.uuid = NameUuid(what);
+}
+
+bool IsDigit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+// The run of digits at s[i], without its leading zeros; i moves past it.
+std::string Digits(const std::string &s, size_t &i)
+{
+	while (i < s.size() && s[i] == '0')
+		i++;
+	size_t start = i;
+	while (i < s.size() && IsDigit(s[i]))
+		i++;
+	return s.substr(start, i - start);
+}
+
+// Natural order: runs of digits compare as numbers, so 2 comes before 10.
+bool NaturalLess(const std::string &a, const std::string &b)
+{
+	size_t i = 0;
+	size_t j = 0;
+	while (i < a.size() && j < b.size()) {
+		if (IsDigit(a[i]) && IsDigit(b[j])) {
+			std::string x = Digits(a, i);
+			std::string y = Digits(b, j);
+			if (x.size() != y.size())
+				return x.size() < y.size();
+			if (x != y)
+				return x < y;
+		} else if (a[i] != b[j]) {
+			return a[i] < b[j];
+		} else {
+			i++;
+			j++;
+		}
+	}
+	if ((i < a.size()) != (j < b.size()))
+		return j < b.size();
+	return a < b;
+}
+
+std::string Lower(std::string s)
+{
+	for (char &c : s)
+		c = (char)std::tolower((unsigned char)c);
+	return s;
+}
+
+bool IsTestEnding(const std::string &ending)
+{
+	return ending == ".in" || ending == ".ans" || ending == ".ok";
+}
+
+// The test file under data/ into its group's pairs, or a fault.
+void Reader::test_file(const Source &file, std::map<std::string, Pair> (&groups)[2])
+{
+	std::string ending = file.relative.extension().string();
+	if (!IsTestEnding(ending)) {
+		std::string lower = Lower(ending);
+		if (IsTestEnding(lower))
+			fault(file.path, ("the ending " + ending + " is not taken: write it in lower case, ") += lower);
+		return;
+	}
+	auto part = ++file.relative.begin();
+	std::string group = part->string();
+	bool deeper = ++part != file.relative.end() && ++part != file.relative.end();
+	if (group != "sample" && group != "secret")
+		fault(file.path, "a test outside data/sample and data/secret: move it into one of them");
+	else if (deeper)
+		fault(file.path, std::string("tests in subfolders are not taken: put them straight into data/") += group);
+	else {
+		Pair &p = groups[group == "sample" ? 0 : 1][file.relative.stem().string()];
+		(ending == ".in" ? p.in : ending == ".ans" ? p.ans : p.ok) = &file;
+	}
+}
+
+// The tests of one group, each with its one answer, in natural order.
+void Reader::pairs(const std::map<std::string, Pair> &group, bool sample)
+{
+	std::vector<Test> found;
+	for (const auto &[name, p] : group) {
+		const Source *answer = p.ans != nullptr ? p.ans : p.ok;
+		if (p.in == nullptr)
+			fault(answer->path, "has no input: add " + name + ".in beside it");
+		else if (answer == nullptr)
+			fault(p.in->path, "has no answer: add " + name + ".ans or " + (name + ".ok beside it"));
+		else if (p.ans != nullptr && p.ok != nullptr)
+			fault(p.in->path, "has two answers, " + name + ".ans and " + (name + ".ok: keep one"));
+		else
+			found.push_back({name, sample, p.in->path, answer->path});
+	}
+	std::sort(found.begin(), found.end(),
+		  [](const Test &a, const Test &b) { return NaturalLess(a.name, b.name); });
+	task.tests.insert(task.tests.end(), found.begin(), found.end());
+}
+
+void Reader::tests(const std::vector<const Source *> &data)
+{
+	std::map<std::string, Pair> groups[2]; // sample, secret
+	for (const Source *file : data)
+		test_file(*file, groups);
+	pairs(groups[0], true);
+	pairs(groups[1], false);
+	if (task.secrets() == 0)
+		fault(task.dir / "data" / "secret", "holds no test: put NAME.in and NAME.ans there");
+}
+
+} // namespace
+
+std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &task)
+{
+	Reader r{task, {}};
+	task.dir = dir;
+	Walk(dir, skip, task.files, r.faults);
+	if (!r.faults.empty())
+		return r.faults;
+	const Source *yaml = nullptr;
+	const Source *timelimit = nullptr;
+	std::vector<const Source *> data;
+	for (const Source &file : task.files) {
+		std::string top = file.relative.begin()->string();
+		if (file.relative == "problem.yaml")
+			yaml = &file;
+		else if (file.relative == ".timelimit")
+			timelimit = &file;
+		else if (top == "data")
+			data.push_back(&file);
+		else if (top != "output_validators" && top != "output_validator")
+			task.extra.push_back(file);
+		if (top == "input_validators")
+			task.own_input_validator = true;
+	}
+	for (const char *own : {"output_validators", "output_validator"})
+		if (fs::exists(dir / own))
+			r.fault(dir / own, "an output validator of the folder's own is not taken: "
+					   "the package's output validator is verif-icpc; remove the folder");
+	if (yaml == nullptr) {
+		r.fault(dir / "problem.yaml", "is missing: is " + dir.string() + " the task folder?");
+		return r.faults;
+	}
+	std::vector<Fault> yaml_faults = LoadYaml(yaml->path, task.yaml);
+	r.faults.insert(r.faults.end(), yaml_faults.begin(), yaml_faults.end());
+	if (!yaml_faults.empty())
+		return r.faults;
+	if (task.yaml.IsNull())
+		task.yaml = YAML::Node(YAML::NodeType::Map);
+	if (!task.yaml.IsMap()) {
+		r.yaml_fault("is not a map of fields, such as name: Nerix");
+		return r.faults;
+	}
+	r.format();
+	r.type();
+	r.validation();
+	r.title();
+	r.limits();
+	if (timelimit != nullptr)
+		r.time_file(*timelimit);
+	r.uuid();
+	r.tests(data);
+	std::string defaults;
+	if (task.memory_default)
+		defaults = "no memory limit: 1024 MiB taken (problemtools' default)";
+	if (!task.seconds)
+		defaults += std::string(defaults.empty() ? "" : "; ") +
+			    "no time limit: none in the ICPC package (the judge sets it), "
+			    "1 second for CMS, ejudge and Kilonova";
+	if (!defaults.empty())
+		task.warnings.push_back(yaml->path.string() + ": " + defaults);
+	return r.faults;
+}

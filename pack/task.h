@@ -1,0 +1,74 @@
+// The task folder, read and checked in whole before anything is written.
+#ifndef TASK_H
+#define TASK_H
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <yaml-cpp/yaml.h>
+
+namespace fs = std::filesystem;
+
+// The one name of the task in every package: nerix.in, nerix.out, ...
+extern const char *const TaskName;
+
+// A fault of the task folder: the file, and why it cannot be packed.
+struct Fault {
+	std::string path, reason;
+};
+
+// A file that is packed, found through any links, as stat() sees it.
+struct Source {
+	fs::path path;      // as the walk found it, inside the task folder
+	fs::path relative;  // from the task folder
+	struct stat_data {
+		unsigned long long dev, ino, size;
+		long long mtime_ns, ctime_ns;
+	} st;
+};
+
+struct Test {
+	std::string name; // the name without its ending: 3-nerix
+	bool sample;
+	fs::path in, answer;
+};
+
+struct Task {
+	fs::path dir;
+	YAML::Node yaml;          // problem.yaml as written
+	bool draft = false;       // problem_format_version: 2023-07-draft
+	std::string title;
+	std::optional<std::string> seconds; // the time limit, as written
+	long memory_mib = 1024;
+	bool memory_default = false;
+	std::vector<Test> tests;  // the samples first, each group in natural order
+	std::vector<Source> extra; // files copied into the ICPC package as they are
+	bool own_input_validator = false;
+	std::string uuid;
+	std::vector<Source> files; // everything read, for the manifest
+	std::vector<std::string> warnings;
+
+	size_t samples() const;
+	size_t secrets() const { return tests.size() - samples(); }
+	double seconds_or_default() const;
+};
+
+// Reads the task folder DIR, leaving out the folder SKIP (the output)
+// wherever it is. Returns the faults found; the task is usable only when
+// there are none.
+std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &task);
+
+// Reads problem.yaml into node; returns the faults of the file.
+std::vector<Fault> LoadYaml(const fs::path &file, YAML::Node &node);
+
+// The directory walk: every regular file under dir, links followed, with
+// the faults of what cannot be packed.
+void Walk(const fs::path &dir, const fs::path &skip, std::vector<Source> &files,
+	  std::vector<Fault> &faults);
+
+// A name-based (SHA-1, version 5) UUID of text.
+std::string NameUuid(const std::string &text);
+
+#endif

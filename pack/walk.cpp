@@ -1,0 +1,125 @@
+// The walk through the task folder. Links are followed, so that what they
+// lead to is packed; a link that loops or leads nowhere, and anything that
+// is not a regular file or folder once followed (a FIFO, a device, a
+// socket), is a fault. Only stat() looks at an entry: a FIFO is never
+// opened. Version-control folders, build folders (a CMakeCache.txt in
+// them) and the output folder are left out wherever they are.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "task.h"
+
+namespace {
+
+using Identity = std::pair<dev_t, ino_t>;
+
+struct Walker {
+	std::vector<Source> &files;
+	std::vector<Fault> &faults;
+	std::optional<Identity> skip;
+	std::set<Identity> above; // the folders from the top to here
+
+	void fault(const fs::path &p, const std::string &reason)
+	{
+		faults.push_back({p.string(), reason});
+	}
+	void folder(const fs::path &dir, const fs::path &rel);
+	void entry(const fs::path &p, const fs::path &rel);
+};
+
+bool Skipped(const std::string &name)
+{
+	return name == ".git" || name == ".svn" || name == ".hg";
+}
+
+std::string Kind(mode_t mode)
+{
+	if (S_ISFIFO(mode))
+		return "a FIFO";
+	if (S_ISCHR(mode) || S_ISBLK(mode))
+		return "a device";
+	if (S_ISSOCK(mode))
+		return "a socket";
+	return "neither a file nor a folder";
+}
+
+bool IsBuildFolder(const fs::path &dir)
+{
+	struct stat st {};
+	return lstat((dir / "CMakeCache.txt").c_str(), &st) == 0;
+}
+
+void Walker::folder(const fs::path &dir, const fs::path &rel)
+{
+	std::error_code ec;
+	std::vector<fs::path> names;
+	for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+		names.push_back(it->path().filename());
+	if (ec) {
+		fault(dir, "cannot be read: " + ec.message());
+		return;
+	}
+	std::sort(names.begin(), names.end());
+	for (const fs::path &name : names)
+		entry(dir / name, rel / name);
+}
+
+void Walker::entry(const fs::path &p, const fs::path &rel)
+{
+	struct stat st {};
+	if (lstat(p.c_str(), &st) != 0) {
+		fault(p, std::string("cannot be read: ") + std::strerror(errno));
+		return;
+	}
+	if (S_ISLNK(st.st_mode) && stat(p.c_str(), &st) != 0) {
+		if (errno == ELOOP)
+			fault(p, "a link that loops");
+		else if (errno == ENOENT || errno == ENOTDIR)
+			fault(p, "a link that leads nowhere");
+		else
+			fault(p, std::string("a link that cannot be followed: ") + std::strerror(errno));
+		return;
+	}
+	if (S_ISREG(st.st_mode)) {
+		files.push_back({p, rel, {st.st_dev, st.st_ino, (unsigned long long)st.st_size,
+			st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+			st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec}});
+		return;
+	}
+	if (!S_ISDIR(st.st_mode)) {
+		fault(p, Kind(st.st_mode) + ", not a file: only files and folders are packed");
+		return;
+	}
+	Identity id{st.st_dev, st.st_ino};
+	if (Skipped(p.filename().string()) || id == skip || IsBuildFolder(p))
+		return;
+	if (above.count(id) != 0) {
+		fault(p, "a link that loops: it leads to a folder that holds it");
+		return;
+	}
+	above.insert(id);
+	folder(p, rel);
+	above.erase(id);
+}
+
+} // namespace
+
+void Walk(const fs::path &dir, const fs::path &skip, std::vector<Source> &files,
+	  std::vector<Fault> &faults)
+{
+	Walker w{files, faults, std::nullopt, {}};
+	struct stat st {};
+	if (stat(skip.c_str(), &st) == 0)
+		w.skip = Identity{st.st_dev, st.st_ino};
+	if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+		w.fault(dir, "is not a folder");
+		return;
+	}
+	w.above.insert({st.st_dev, st.st_ino});
+	w.folder(dir, fs::path());
+}

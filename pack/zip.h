@@ -1,0 +1,42 @@
+// Zip archives with minizip. Each file is deflated once: an archive made
+// from another takes its entries as they are, still compressed.
+#ifndef ZIP_H
+#define ZIP_H
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+class Zip {
+public:
+	explicit Zip(const fs::path &path);
+	~Zip();
+	Zip(const Zip &) = delete;
+	Zip &operator=(const Zip &) = delete;
+
+	// Adds the file from as the member name.
+	void add_file(const std::string &name, const fs::path &from);
+	void add_bytes(const std::string &name, std::string_view bytes);
+	// Adds the member of the archive from, compressed as it is there, as
+	// the member name.
+	void add_member(const std::string &name, const fs::path &from, const std::string &member);
+	// Writes the archive's directory: until then it is incomplete.
+	void close();
+
+private:
+	void open_member(const std::string &name, int method, bool raw, unsigned long long size);
+	void write(const void *data, size_t size);
+	fs::path path_;
+	void *zip_;
+	void open_source(const fs::path &from);
+	void *source_ = nullptr; // the archive add_member reads from
+	fs::path source_path_;
+	// Where each member of source_ is: minizip finds a member by reading
+	// the whole directory, once a member without this.
+	std::map<std::string, std::pair<unsigned long long, unsigned long long>> members_;
+};
+
+#endif

@@ -1,0 +1,869 @@
+// The tests of verif-pack: small task folders made here, the real program
+// run on them, and what it made or the words of its refusal.
+//   pack_test VERIF_PACK SINGLE_DIR VERIF_CMS VERIF_EJUDGE TEXT_INPUT SHIPPED_TASK
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Program, Single, CmsChecker, EjudgeChecker, TextInput, Shipped;
+
+struct Result {
+	int status;
+	std::string out, err;
+};
+
+std::string Read(const fs::path &p)
+{
+	std::ifstream in(p, std::ios::binary);
+	std::stringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+void Write(const fs::path &p, const std::string &text)
+{
+	fs::create_directories(p.parent_path());
+	std::ofstream out(p, std::ios::binary | std::ios::trunc);
+	out << text;
+}
+
+std::string Slurp(int fd)
+{
+	std::string text;
+	char buffer[4096];
+	ssize_t n;
+	while ((n = read(fd, buffer, sizeof buffer)) > 0)
+		text.append(buffer, (size_t)n);
+	return text;
+}
+
+// Runs verif-pack with args; its output goes to files, read afterwards.
+Result RunPack(const std::vector<std::string> &args)
+{
+	char outName[] = "/tmp/pack_test_out_XXXXXX", errName[] = "/tmp/pack_test_err_XXXXXX";
+	int out = mkstemp(outName), err = mkstemp(errName);
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_RDONLY);
+		dup2(null, 0);
+		dup2(out, 1);
+		dup2(err, 2);
+		std::vector<char *> argv{const_cast<char *>(Program.c_str())};
+		for (const std::string &a : args)
+			argv.push_back(const_cast<char *>(a.c_str()));
+		argv.push_back(nullptr);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	lseek(out, 0, SEEK_SET);
+	lseek(err, 0, SEEK_SET);
+	Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+	close(out);
+	close(err);
+	unlink(outName);
+	unlink(errName);
+	return r;
+}
+
+Result PackInto(const fs::path &task, const fs::path &out) { return RunPack({"--", task.string(), out.string()}); }
+
+// Every file under dir, relative and sorted; links are shown as such.
+std::string Files(const fs::path &dir)
+{
+	std::vector<std::string> names;
+	for (fs::recursive_directory_iterator it(dir), end; it != end; ++it)
+		if (it->is_symlink())
+			names.push_back(it->path().lexically_relative(dir).string() + " (link)");
+		else if (it->is_regular_file())
+			names.push_back(it->path().lexically_relative(dir).string());
+	std::sort(names.begin(), names.end());
+	std::string list;
+	for (const std::string &n : names)
+		list += n + "\n";
+	return list;
+}
+
+// The members of a zip archive, in their order, and one member's bytes.
+std::string Members(const fs::path &zip)
+{
+	unzFile z = unzOpen64(zip.c_str());
+	if (!z)
+		return "not a zip archive";
+	std::string list;
+	for (int s = unzGoToFirstFile(z); s == UNZ_OK; s = unzGoToNextFile(z)) {
+		char name[1024];
+		unzGetCurrentFileInfo64(z, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
+		list += std::string(name) + "\n";
+	}
+	unzClose(z);
+	return list;
+}
+
+std::string Member(const fs::path &zip, const std::string &member)
+{
+	unzFile z = unzOpen64(zip.c_str());
+	std::string bytes = "(missing)";
+	if (z && unzLocateFile(z, member.c_str(), 1) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+		bytes.clear();
+		char buffer[4096];
+		int n;
+		while ((n = unzReadCurrentFile(z, buffer, sizeof buffer)) > 0)
+			bytes.append(buffer, (size_t)n);
+		if (n < 0 || unzCloseCurrentFile(z) != UNZ_OK)
+			bytes = "(bad crc)";
+	}
+	if (z)
+		unzClose(z);
+	return bytes;
+}
+
+std::string Sorted(std::string lines)
+{
+	std::vector<std::string> v;
+	std::istringstream in(lines);
+	for (std::string l; std::getline(in, l);)
+		v.push_back(l);
+	std::sort(v.begin(), v.end());
+	std::string s;
+	for (const std::string &l : v)
+		s += l + "\n";
+	return s;
+}
+
+std::string Line(const std::string &text, const std::string &key)
+{
+	std::istringstream in(text);
+	for (std::string l; std::getline(in, l);)
+		if (l.rfind(key, 0) == 0)
+			return l;
+	return "(no " + key + ")";
+}
+
+ino_t Inode(const fs::path &p)
+{
+	struct stat st {};
+	return lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class Folder : public ::testing::Test {
+protected:
+	fs::path work, task, out;
+
+	void SetUp() override
+	{
+		char name[] = "/tmp/pack_test_XXXXXX";
+		work = mkdtemp(name);
+		task = work / "nerix";
+		out = work / "out";
+		Fixture(task);
+	}
+	void TearDown() override { fs::remove_all(work); }
+
+	// A task folder with a sample, a .ok answer, a 3-nerix style name and
+	// the tests 2 and 10 that only natural order puts right; each input
+	// holds its test's name, each answer "answer" and the name.
+	static void Fixture(const fs::path &t)
+	{
+		Write(t / "problem.yaml", "name: \"Nerix Fixture\"\nlimits:\n  time_multiplier: 2\n  memory: 512\n");
+		Write(t / ".timelimit", "2.5\n");
+		Write(t / "problem_statement/problem.en.tex", "\\problemname{Nerix Fixture}\n");
+		Write(t / "problem_statement/problem.pdf", "%PDF-1.4 fixture\n");
+		Write(t / "submissions/accepted/a.cpp", "int main() {}\n");
+		Write(t / "data/secret/README", "Tests go here.\n");
+		for (const char *test : {"sample/1.ans", "secret/2.ok", "secret/10.ans", "secret/3-nerix.ans"}) {
+			fs::path answer = t / "data" / test;
+			fs::path stem = fs::path(test).replace_extension();
+			Write(fs::path(answer).replace_extension(".in"), stem.string() + "\n");
+			Write(answer, "answer " + stem.string() + "\n");
+		}
+	}
+
+	Result Pack() { return PackInto(task, out); }
+	std::string Yaml() { return Read(task / "problem.yaml"); }
+};
+
+TEST_F(Folder, EveryPackageHoldsTheTestsInNaturalOrderWithTheirPoints)
+{
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.err, "");
+	std::string icpc = ".timelimit\n"
+			   "data/sample/1.ans\ndata/sample/1.in\n"
+			   "data/secret/10.ans\ndata/secret/10.in\n"
+			   "data/secret/2.ans\ndata/secret/2.in\n"
+			   "data/secret/3-nerix.ans\ndata/secret/3-nerix.in\n"
+			   "input_validators/text_input.cpp\n"
+			   "output_validators/verif/verif-icpc.cpp\n"
+			   "problem.yaml\n"
+			   "problem_statement/problem.en.tex\nproblem_statement/problem.pdf\n"
+			   "submissions/accepted/a.cpp\n";
+	EXPECT_EQ(Files(out / "nerix"), icpc);
+	EXPECT_EQ(Members(out / "nerix.zip"), icpc);
+	EXPECT_EQ(Member(out / "nerix.zip", "data/secret/2.ans"), "answer secret/2\n");
+	EXPECT_EQ(Read(out / "nerix/.timelimit"), "2.5\n");
+	EXPECT_EQ(Read(out / "nerix/data/secret/2.ans"), "answer secret/2\n");
+	EXPECT_EQ(Read(out / "nerix/output_validators/verif/verif-icpc.cpp"), Read(Single + "/verif-icpc.cpp"));
+	EXPECT_EQ(Read(out / "nerix/input_validators/text_input.cpp"), Read(TextInput));
+	EXPECT_EQ(Members(out / "verif-icpc.zip"), "verif-icpc.cpp\n");
+	EXPECT_EQ(Member(out / "verif-icpc.zip", "verif-icpc.cpp"), Read(Single + "/verif-icpc.cpp"));
+
+	// CMS: the sample first, public at 0 points, then 5 points a secret test.
+	fs::path cms = out / "nerix-cms";
+	EXPECT_EQ(Files(cms), "check/checker\ninput/input0.txt\ninput/input1.txt\ninput/input2.txt\n"
+			      "input/input3.txt\noutput/output0.txt\noutput/output1.txt\noutput/output2.txt\n"
+			      "output/output3.txt\nstatement/english.pdf\ntask.yaml\n");
+	EXPECT_EQ(Read(cms / "input/input0.txt") + Read(cms / "input/input1.txt") +
+			  Read(cms / "input/input2.txt") + Read(cms / "input/input3.txt"),
+		  "sample/1\nsecret/2\nsecret/3-nerix\nsecret/10\n");
+	EXPECT_EQ(Read(cms / "output/output3.txt"), "answer secret/10\n");
+	EXPECT_EQ(Read(cms / "task.yaml"), "name: nerix\ntitle: Nerix Fixture\ninfile: nerix.in\n"
+					   "outfile: nerix.out\ntime_limit: 2.5\nmemory_limit: 512\n"
+					   "n_input: 4\nscore_type: GroupMin\nscore_type_parameters:\n"
+					   "  - [0, ^(000)$]\n  - [5, ^001$]\n  - [5, ^002$]\n  - [5, ^003$]\n"
+					   "public_testcases: \"0\"\n"
+					   "token_mode: disabled\nprimary_language: en\n");
+	EXPECT_EQ(Read(cms / "check/checker"), Read(CmsChecker));
+	EXPECT_TRUE(access((cms / "check/checker").c_str(), X_OK) == 0);
+	EXPECT_EQ(Read(cms / "statement/english.pdf"), "%PDF-1.4 fixture\n");
+
+	// ejudge: numbered from 1, the sample first at 0 points.
+	fs::path ej = out / "nerix-ejudge";
+	EXPECT_EQ(Files(ej), "problem.cfg\ntests/001.ans\ntests/001.dat\ntests/002.ans\ntests/002.dat\n"
+			     "tests/003.ans\ntests/003.dat\ntests/004.ans\ntests/004.dat\nverif-ejudge\n");
+	EXPECT_EQ(Read(ej / "tests/001.dat") + Read(ej / "tests/004.ans"), "sample/1\nanswer secret/10\n");
+	EXPECT_EQ(Read(ej / "verif-ejudge"), Read(EjudgeChecker));
+	EXPECT_TRUE(access((ej / "verif-ejudge").c_str(), X_OK) == 0);
+	std::string cfg = Read(ej / "problem.cfg");
+	for (const char *line : {"[problem]", "long_name = \"Nerix Fixture\"", "use_stdin = 0", "use_stdout = 0",
+				 "input_file = \"nerix.in\"", "output_file = \"nerix.out\"", "use_corr = 1",
+				 "test_pat = \"%03d.dat\"", "corr_pat = \"%03d.ans\"",
+				 "check_cmd = \"verif-ejudge\"", "time_limit_millis = 2500", "max_vm_size = 512M",
+				 "test_score = 5", "full_score = 15", "test_score_list = \"0\"",
+				 "#   score_system = kirov"})
+		EXPECT_NE(cfg.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << cfg;
+
+	// DMOJ: the sample as a pretest.
+	fs::path dmoj = out / "nerix-dmoj";
+	EXPECT_EQ(Files(dmoj), "1.in\n1.out\n2.in\n2.out\n3.in\n3.out\ninit.yml\ns1.in\ns1.out\nverif-testlib.cpp\n");
+	EXPECT_EQ(Read(dmoj / "init.yml"), "checker:\n  name: bridged\n  args:\n    files: verif-testlib.cpp\n"
+					   "    lang: CPP17\n    type: testlib\n"
+					   "pretest_test_cases:\n  - {in: s1.in, out: s1.out, points: 0}\n"
+					   "test_cases:\n  - {in: 1.in, out: 1.out, points: 5}\n"
+					   "  - {in: 2.in, out: 2.out, points: 5}\n  - {in: 3.in, out: 3.out, points: 5}\n");
+	EXPECT_EQ(Read(dmoj / "3.in"), "secret/10\n");
+	EXPECT_EQ(Read(dmoj / "verif-testlib.cpp"), Read(Single + "/verif-testlib.cpp"));
+
+	// Kilonova: the sample as test 0.
+	fs::path kn = out / "nerix-kilonova.zip";
+	EXPECT_EQ(Members(kn), "0-nerix.in\n0-nerix.ok\n1-nerix.in\n1-nerix.ok\n2-nerix.in\n2-nerix.ok\n"
+			       "3-nerix.in\n3-nerix.ok\ntests.txt\ngrader.properties\n"
+			       "attachments/checker.cpp\nattachments/checker.cpp.att_props\n");
+	EXPECT_EQ(Member(kn, "0-nerix.in") + Member(kn, "3-nerix.ok"), "sample/1\nanswer secret/10\n");
+	EXPECT_EQ(Member(kn, "tests.txt"), "0 0\n1 5\n2 5\n3 5\n");
+	EXPECT_EQ(Member(kn, "grader.properties"), "time=2.5\nmemory=512\ntest_name=nerix\n"
+						   "console_input=false\nproblem_name=Nerix Fixture\n");
+	EXPECT_EQ(Member(kn, "attachments/checker.cpp"), Read(Single + "/verif-cms.cpp"));
+	EXPECT_EQ(Member(kn, "attachments/checker.cpp.att_props"), "{\"visible\":false,\"private\":true,\"exec\":true}\n");
+
+	// The task folder is only read; no temporary folder is left.
+	EXPECT_EQ(Files(out), Files(out)); // listing works
+	for (const fs::directory_entry &e : fs::directory_iterator(out))
+		EXPECT_EQ(e.path().filename().string().find(".verif-pack-new"), std::string::npos);
+}
+
+TEST_F(Folder, ProblemYamlGetsWhatTheJudgesNeed)
+{
+	ASSERT_EQ(Pack().status, 0);
+	std::string yaml = Read(out / "nerix/problem.yaml");
+	std::string uuid = Line(yaml, "uuid: ");
+	EXPECT_EQ(yaml, "name: Nerix Fixture\nlimits:\n  time_multiplier: 2\n  memory: 512\n" + uuid +
+				"\nlicense: permission\nrights_owner: the organiser of the contest\n"
+				"validation: custom\n");
+	// The uuid names the task: the same on every build, in another
+	// folder of the same name, and another for another task.
+	ASSERT_EQ(PackInto(work / "nerix/", work / "again").status, 0);
+	EXPECT_EQ(Line(Read(work / "again/nerix/problem.yaml"), "uuid: "), uuid);
+	fs::create_directories(work / "moved");
+	fs::rename(task, work / "moved/nerix");
+	ASSERT_EQ(PackInto(work / "moved/nerix", work / "moved-out").status, 0);
+	EXPECT_EQ(Line(Read(work / "moved-out/nerix/problem.yaml"), "uuid: "), uuid);
+	fs::rename(work / "moved/nerix", work / "other");
+	ASSERT_EQ(PackInto(work / "other", work / "other-out").status, 0);
+	EXPECT_NE(Line(Read(work / "other-out/nerix/problem.yaml"), "uuid: "), uuid);
+	Write(work / "other/problem.yaml", "name: Another\n");
+	ASSERT_EQ(PackInto(work / "other", work / "other-out").status, 0);
+	std::string another = Line(Read(work / "other-out/nerix/problem.yaml"), "uuid: ");
+	EXPECT_NE(another, uuid);
+	EXPECT_EQ(another.size(), std::string("uuid: 12345678-1234-5678-1234-567812345678").size());
+	EXPECT_EQ(another[6 + 14], '5'); // version 5
+}
+
+TEST(PackUuid, IsTheVersion5UuidOfTheFolderNameAndTheName)
+{
+	char name[] = "/tmp/pack_test_XXXXXX";
+	fs::path work = mkdtemp(name);
+	fs::create_directories(work / "nerix/data/secret");
+	Write(work / "nerix/problem.yaml", "name: Nerix\nlimits:\n  memory: 256\n");
+	Write(work / "nerix/.timelimit", "1\n");
+	Write(work / "nerix/data/secret/1.in", "");
+	Write(work / "nerix/data/secret/1.ans", "3.14\n");
+	Result r = PackInto(work / "nerix", work / "out");
+	// uuid.uuid5(uuid.NAMESPACE_URL, "verif-pack task\nnerix\nNerix")
+	EXPECT_EQ(Line(Read(work / "out/nerix/problem.yaml"), "uuid: "), "uuid: 9cb06dc7-4d80-5815-9e5d-cf70f159f509");
+	EXPECT_EQ(r.status, 0) << r.err;
+	fs::remove_all(work);
+}
+
+// The fields that problem.yaml gets, for the fields that it has.
+TEST_F(Folder, FieldsAreAddedOnlyWhenMissing)
+{
+	struct {
+		const char *yaml, *added;
+	} cases[] = {
+		{"", "name uuid license rights_owner validation"},
+		{"name: N\n", "uuid license rights_owner validation"},
+		{"author: A\n", "name uuid license validation"},
+		{"source: S\n", "name uuid license validation"},
+		{"rights_owner: R\n", "name uuid license validation"},
+		{"license: cc by\n", "name uuid validation"},
+		{"uuid: u\nvalidation: custom\n", "name license rights_owner"},
+		{"problem_format_version: 2023-07-draft\nname: N\n", "uuid license rights_owner"},
+	};
+	for (const auto &c : cases) {
+		Write(task / "problem.yaml", std::string(c.yaml) + "limits:\n  memory: 9\n");
+		if (std::string(c.yaml).find("draft") != std::string::npos)
+			fs::remove(task / ".timelimit");
+		Result r = Pack();
+		ASSERT_EQ(r.status, 0) << c.yaml << r.err;
+		std::istringstream in(Read(out / "nerix/problem.yaml"));
+		std::string added;
+		bool after = false;
+		for (std::string l; std::getline(in, l);) {
+			if (l.rfind("  ", 0) == 0 || l.empty())
+				continue;
+			std::string key = l.substr(0, l.find(':'));
+			if (after)
+				added += (added.empty() ? "" : " ") + key;
+			if (key == "limits")
+				after = true;
+		}
+		EXPECT_EQ(added, c.added) << c.yaml;
+	}
+}
+
+// Legal YAML in any form is read as a YAML reader reads it.
+TEST_F(Folder, YamlFormsAreReadAsYaml)
+{
+	struct {
+		const char *yaml, *title, *memory, *icpc;
+	} cases[] = {
+		{"\xEF\xBB\xBFname: Bom\nlimits:\n  memory: 64\n", "Bom", "64", "name: Bom"},
+		{"license : x\nname: N\nlimits:\n  memory: 64\n", "N", "64", "license: x"},
+		{"name: N\nlimits: {memory: 256}\n", "N", "256", "limits: {memory: 256}"},
+		{"name: N\nlimits:\n  memory: \"256\"\n", "N", "256", "  memory: 256"},
+		{"name: N\nlimits:\n\n  time_multiplier: 3\n\n  memory: 128\n", "N", "128", "  memory: 128"},
+		{"name: 'It''s'\nlimits:\n  memory: 64\n", "It's", "64", "name: It's"},
+		{"name: \"a # b\" # a comment\nlimits:\n  memory: 64\n", "\"a # b\"", "64", "name: \"a # b\""},
+		{"name: N # a comment\nlimits:\n  memory: 64 # MiB\n", "N", "64", "name: N"},
+		{"name:\n  de: Deutsch\n  en: English\nlimits:\n  memory: 64\n", "English", "64", "  en: English"},
+		{"name: {de: Deutsch, fr: Francais}\nlimits:\n  memory: 64\n", "Deutsch", "64", "name: {de: Deutsch, fr: Francais}"},
+		{"name: \"Say \\\"hi\\\" \\\\ there\"\nlimits:\n  memory: 64\n", "Say \"hi\" \\ there", "64", "name: Say \"hi\" \\ there"},
+		{"name: \"x: y\"\nlimits:\n  memory: 64\n", "\"x: y\"", "64", "name: \"x: y\""},
+		{"problem_format_version: legacy\ntype: pass-fail\nname: L\nlimits:\n  memory: 64\n", "L", "64", "type: pass-fail"},
+	};
+	for (const auto &c : cases) {
+		Write(task / "problem.yaml", c.yaml);
+		Result r = Pack();
+		ASSERT_EQ(r.status, 0) << c.yaml << r.err;
+		std::string cms = Read(out / "nerix-cms/task.yaml");
+		EXPECT_EQ(Line(cms, "title: "), std::string("title: ") + c.title) << c.yaml;
+		EXPECT_EQ(Line(cms, "memory_limit: "), std::string("memory_limit: ") + c.memory) << c.yaml;
+		std::string icpc = Read(out / "nerix/problem.yaml");
+		EXPECT_NE(icpc.find(std::string(c.icpc) + "\n"), std::string::npos) << c.yaml << icpc;
+		EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "max_vm_size"),
+			  std::string("max_vm_size = ") + c.memory + "M");
+	}
+}
+
+TEST_F(Folder, DefaultLimitsAreTakenAndSaidInOneLine)
+{
+	Write(task / "problem.yaml", "name: Only a name\n");
+	fs::remove(task / ".timelimit");
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.err, "verif-pack: " + (task / "problem.yaml").string() +
+				 ": no memory limit: 1024 MiB taken (problemtools' default); no time limit: "
+				 "none in the ICPC package (the judge sets it), 1 second for CMS, ejudge and Kilonova\n");
+	EXPECT_FALSE(fs::exists(out / "nerix/.timelimit"));
+	EXPECT_EQ(Read(out / "nerix/problem.yaml").find("memory"), std::string::npos);
+	std::string cms = Read(out / "nerix-cms/task.yaml");
+	EXPECT_EQ(Line(cms, "time_limit: "), "time_limit: 1.0");
+	EXPECT_EQ(Line(cms, "memory_limit: "), "memory_limit: 1024");
+	EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "time_limit_millis"), "time_limit_millis = 1000");
+	EXPECT_EQ(Line(Member(out / "nerix-kilonova.zip", "grader.properties"), "time="), "time=1.0");
+
+	// Only the memory limit missing.
+	Write(task / ".timelimit", "3\n");
+	r = Pack();
+	EXPECT_EQ(r.err, "verif-pack: " + (task / "problem.yaml").string() +
+				 ": no memory limit: 1024 MiB taken (problemtools' default)\n");
+}
+
+TEST_F(Folder, DraftFormatTakesItsTimeLimitAndHasOneOutputValidator)
+{
+	fs::remove(task / ".timelimit");
+	Write(task / "problem.yaml", "problem_format_version: 2023-07-draft\nname: D\ntype: pass-fail\n"
+				     "limits:\n  time_limit: 4\n  memory: 128\n");
+	fs::remove(task / "problem_statement/problem.pdf");
+	Write(task / "statement/problem.en.pdf", "%PDF draft\n");
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(fs::exists(out / "nerix/output_validator/verif-icpc.cpp"));
+	EXPECT_FALSE(fs::exists(out / "nerix/output_validators"));
+	EXPECT_FALSE(fs::exists(out / "nerix/.timelimit"));
+	std::string yaml = Read(out / "nerix/problem.yaml");
+	EXPECT_NE(yaml.find("  time_limit: 4\n"), std::string::npos);
+	EXPECT_EQ(yaml.find("validation"), std::string::npos);
+	EXPECT_EQ(Line(Read(out / "nerix-cms/task.yaml"), "time_limit: "), "time_limit: 4.0");
+	EXPECT_EQ(Read(out / "nerix-cms/statement/english.pdf"), "%PDF draft\n");
+	Write(task / "problem.yaml", "problem_format_version: 2023-07-draft\ntype: [pass-fail]\n"
+				     "limits:\n  time_limit: 0.5\n  memory: 128\n");
+	r = Pack();
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "time_limit_millis"), "time_limit_millis = 500");
+}
+
+// Task folders that verif-pack refuses: what is changed in a fresh
+// fixture, and the words of the message after the file's path.
+TEST_F(Folder, RefusesWhatNoJudgeWouldTakeAndWritesNothing)
+{
+	using Change = std::function<void(const fs::path &)>;
+	auto yaml = [](const char *text) { return [text](const fs::path &t) { Write(t / "problem.yaml", text); }; };
+	auto draft = [](const char *text) {
+		return [text](const fs::path &t) {
+			fs::remove(t / ".timelimit");
+			Write(t / "problem.yaml", std::string("problem_format_version: 2023-07-draft\n") + text);
+		};
+	};
+	struct {
+		Change change;
+		const char *file, *message;
+	} cases[] = {
+		{[](const fs::path &t) { fs::remove(t / "data/secret/10.ans"); }, "data/secret/10.in",
+		 "has no answer: add 10.ans or 10.ok beside it"},
+		{[](const fs::path &t) { fs::remove(t / "data/sample/1.in"); }, "data/sample/1.ans",
+		 "has no input: add 1.in beside it"},
+		{[](const fs::path &t) { fs::remove(t / "data/secret/2.in"); }, "data/secret/2.ok", "has no input"},
+		{[](const fs::path &t) { Write(t / "data/secret/2.ans", "x\n"); }, "data/secret/2.in",
+		 "has two answers, 2.ans and 2.ok: keep one"},
+		{[](const fs::path &t) { Write(t / "data/secret/group/5.in", ""); }, "data/secret/group/5.in",
+		 "tests in subfolders are not taken: put them straight into data/secret"},
+		{[](const fs::path &t) { Write(t / "data/secret/T01.IN", ""); }, "data/secret/T01.IN",
+		 "the ending .IN is not taken: write it in lower case, .in"},
+		{[](const fs::path &t) { Write(t / "data/sample/T01.Ok", ""); }, "data/sample/T01.Ok",
+		 "the ending .Ok is not taken"},
+		{[](const fs::path &t) { Write(t / "data/4.in", ""); }, "data/4.in",
+		 "a test outside data/sample and data/secret: move it into one of them"},
+		{[](const fs::path &t) { Write(t / "data/extra/4.ans", ""); }, "data/extra/4.ans",
+		 "a test outside data/sample and data/secret"},
+		{[](const fs::path &t) { fs::remove_all(t / "data/secret"); }, "data/secret",
+		 "holds no test: put NAME.in and NAME.ans there"},
+		{[](const fs::path &t) { Write(t / ".timelimit", "1s\n"); }, ".timelimit",
+		 "'1s' is no time limit in seconds, such as 1 or 2.5"},
+		{[](const fs::path &t) { Write(t / ".timelimit", "0.0\n"); }, ".timelimit", "'0.0' is no time limit"},
+		{[](const fs::path &t) { Write(t / ".timelimit", "1.\n"); }, ".timelimit", "'1.' is no time limit"},
+		{[](const fs::path &t) { fs::remove(t / "problem.yaml"); }, "problem.yaml", "is missing: is "},
+		{yaml("limits:\n  memory: 0\n"), "problem.yaml", "limits: memory '0' is no memory limit"},
+		{yaml("limits:\n  memory: 1.5\n"), "problem.yaml", "limits: memory '1.5' is no memory limit"},
+		{yaml("limits:\n  memory: [1]\n"), "problem.yaml", "limits: memory '' is no memory limit"},
+		{yaml("limits: 5\n"), "problem.yaml", "limits must be a map"},
+		{yaml("limits:\n  memory: 9\n  time_limit: 2\n"), "problem.yaml",
+		 "limits: time_limit is not taken in this format (problemtools rejects it)"},
+		{yaml("type: scoring\n"), "problem.yaml", "type 'scoring' is not taken: the checker judges pass-fail only"},
+		{yaml("validation: default\n"), "problem.yaml",
+		 "validation 'default' is not taken: the package's output validator is verif-icpc"},
+		{yaml("validation: custom score\n"), "problem.yaml", "validation 'custom score' is not taken"},
+		{yaml("validation: custom interactive\n"), "problem.yaml", "validation 'custom interactive' is not taken"},
+		{yaml("problem_format_version: 2\n"), "problem.yaml", "problem_format_version '2' is not taken"},
+		{yaml("name: [a, b]\n"), "problem.yaml", "name must be text, or a map of languages to text"},
+		{yaml("name: {en: [a]}\n"), "problem.yaml", "name: each language's name must be text"},
+		{yaml("uuid: [a]\n"), "problem.yaml", "uuid must be text"},
+		{yaml("name: {}\n"), "problem.yaml", "name must be text, or a map of languages to text"},
+		{yaml("limits:\n  memory: 9999999999\n"), "problem.yaml", "limits: memory '9999999999' is no memory limit"},
+		{yaml("type: pass-fail\nvalidation: custom\nname: a\nname: b\nuuid: 1\nuuid: 2\n"), "problem.yaml:4:1",
+		 "the key 'name' is given twice\nverif-pack: " /* and the next line */},
+		{yaml("- name: x\n"), "problem.yaml", "is not a map of fields"},
+		{yaml("name: a\nname: b\n"), "problem.yaml:2:1", "the key 'name' is given twice"},
+		{yaml("limits:\n  memory: 1\nlimits:\n  memory: 2\n"), "problem.yaml:3:1",
+		 "the key 'limits' is given twice"},
+		{yaml("limits: {memory: 1, memory: 2}\n"), "problem.yaml:1:21", "the key 'memory' is given twice"},
+		{yaml("name: [x\n"), "problem.yaml:2:1", "end of sequence flow not found"},
+		{yaml("name: a\n bad: b\n"), "problem.yaml:2:5", "illegal map value"},
+		{draft("type: interactive\n"), "problem.yaml", "type 'interactive' is not taken"},
+		{draft("type: [pass-fail, scoring]\n"), "problem.yaml", "type '...' is not taken"},
+		{draft("limits:\n  time_limit: fast\n"), "problem.yaml", "limits: time_limit 'fast' is no time limit"},
+		{[](const fs::path &t) {
+			 Write(t / "problem.yaml", "problem_format_version: 2023-07-draft\n");
+		 },
+		 ".timelimit", "is not taken with problem_format_version 2023-07-draft: write limits: time_limit"},
+		{[](const fs::path &t) { Write(t / "output_validators/own/own.cpp", "int main() {}\n"); },
+		 "output_validators", "an output validator of the folder's own is not taken"},
+		{[](const fs::path &t) { fs::create_directories(t / "output_validator"); }, "output_validator",
+		 "an output validator of the folder's own is not taken"},
+		{[](const fs::path &t) { fs::create_symlink("nowhere", t / "data/secret/9.in"); }, "data/secret/9.in",
+		 "a link that leads nowhere"},
+		{[](const fs::path &t) { fs::create_symlink("loop", t / "loop"); }, "loop", "a link that loops"},
+		{[](const fs::path &t) { fs::create_directory_symlink("..", t / "submissions/up"); }, "submissions/up",
+		 "a link that loops: it leads to a folder that holds it"},
+		{[](const fs::path &t) { mkfifo((t / "data/secret/7.in").c_str(), 0644); }, "data/secret/7.in",
+		 "a FIFO, not a file: only files and folders are packed"},
+		{[](const fs::path &t) { fs::create_symlink("/dev/zero", t / "data/secret/8.in"); }, "data/secret/8.in",
+		 "a device, not a file"},
+		{[](const fs::path &t) {
+			 int s = socket(AF_UNIX, SOCK_STREAM, 0);
+			 sockaddr_un a{};
+			 a.sun_family = AF_UNIX;
+			 std::string p = (t / "sock").string();
+			 p.copy(a.sun_path, sizeof a.sun_path - 1);
+			 bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+			 close(s);
+		 },
+		 "sock", "a socket, not a file"},
+	};
+	for (const auto &c : cases) {
+		fs::remove_all(task);
+		fs::remove_all(out);
+		Fixture(task);
+		c.change(task);
+		Result r = Pack();
+		std::string expected = "verif-pack: " + (task / c.file).string() + ": " + c.message;
+		EXPECT_EQ(r.status, 1) << expected;
+		EXPECT_EQ(r.err.rfind(expected, 0), 0U) << "expected: " << expected << "\ngot: " << r.err;
+		EXPECT_FALSE(fs::exists(out)) << expected;
+	}
+}
+
+TEST_F(Folder, EveryFaultIsOneLine)
+{
+	fs::remove(task / "data/secret/10.ans");
+	Write(task / "data/secret/T01.IN", "");
+	Result r = Pack();
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "verif-pack: " + (task / "data/secret/T01.IN").string() +
+				 ": the ending .IN is not taken: write it in lower case, .in\n"
+				 "verif-pack: " + (task / "data/secret/10.in").string() +
+				 ": has no answer: add 10.ans or 10.ok beside it\n");
+}
+
+TEST_F(Folder, ARefusalOrAFailureLeavesThePreviousPackages)
+{
+	ASSERT_EQ(Pack().status, 0);
+	std::string before = Files(out), zip = Read(out / "nerix.zip");
+	fs::remove(task / "data/secret/10.ans");
+	EXPECT_EQ(Pack().status, 1);
+	EXPECT_EQ(Files(out), before);
+	EXPECT_EQ(Read(out / "nerix.zip"), zip);
+	// A failure while writing: the output folder cannot take a new folder.
+	Write(task / "data/secret/10.ans", "changed\n");
+	chmod(out.c_str(), 0555);
+	Result r = Pack();
+	chmod(out.c_str(), 0755);
+	if (geteuid() != 0) { // root writes anyway
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(Files(out), before);
+	}
+	// An output folder that would write over the task folder.
+	std::string task_text = Files(task);
+	r = PackInto(task / "", task);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "verif-pack: " + task.string() + ": is the task folder: choose another output folder\n");
+	r = PackInto(task, work);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err.rfind("verif-pack: " + (work / "nerix").string() + ": holds the task folder", 0), 0U) << r.err;
+	fs::create_directory_symlink(task, work / "link");
+	r = PackInto(work / "link/", work);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(Files(task), task_text);
+	// An output folder that is a file.
+	r = PackInto(task, work / "nerix.zip-file");
+	Write(work / "a-file", "x");
+	r = PackInto(task, work / "a-file");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err.rfind("verif-pack: " + (work / "a-file").string() + ": ", 0), 0U) << r.err;
+}
+
+TEST_F(Folder, NamesAreTakenAsTheyAre)
+{
+	// Brackets and spaces in the folder's path, beside a folder they
+	// would match as a pattern.
+	fs::path brackets = work / "contest [2025]" / "nerix", two = work / "contest 2" / "nerix";
+	Fixture(brackets);
+	Fixture(two);
+	Write(two / "data/secret/99.in", "other\n");
+	Write(two / "data/secret/99.ans", "other\n");
+	for (const char *name : {"x;1", "-a", "a b", "*", "[1]"}) {
+		Write(brackets / "data/secret" / (std::string(name) + ".in"), std::string(name) + "\n");
+		Write(brackets / "data/secret" / (std::string(name) + ".ans"), "a\n");
+	}
+	Write(brackets / "--format=7zip", "top\n");
+	Write(brackets / "-x", "top\n");
+	Result r = PackInto(brackets, work / "out [1]");
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::string secret = Sorted(Files(work / "out [1]/nerix/data/secret"));
+	EXPECT_EQ(secret, Sorted("*.ans\n*.in\n-a.ans\n-a.in\n10.ans\n10.in\n2.ans\n2.in\n3-nerix.ans\n3-nerix.in\n"
+				 "[1].ans\n[1].in\na b.ans\na b.in\nx;1.ans\nx;1.in\n"));
+	EXPECT_EQ(Read(work / "out [1]/nerix/data/secret/x;1.in"), "x;1\n");
+	EXPECT_EQ(Read(work / "out [1]/nerix/--format=7zip"), "top\n");
+	EXPECT_EQ(Member(work / "out [1]/nerix.zip", "--format=7zip"), "top\n");
+	EXPECT_EQ(Member(work / "out [1]/nerix.zip", "data/secret/x;1.in"), "x;1\n");
+	EXPECT_EQ(Read(work / "out [1]/nerix.zip").substr(0, 2), "PK");
+	EXPECT_EQ(Line(Read(work / "out [1]/nerix-cms/task.yaml"), "n_input"), "n_input: 9");
+	// Operands that begin with '-' after "--".
+	fs::create_directories(work / "-task");
+	fs::rename(brackets, work / "-task/nerix");
+	fs::path cwd = fs::current_path();
+	fs::current_path(work);
+	r = RunPack({"--", "-task/nerix", "-out"});
+	fs::current_path(cwd);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(fs::exists(work / "-out/nerix.zip"));
+}
+
+TEST_F(Folder, LinksArePackedAsWhatTheyLeadTo)
+{
+	fs::path outside = work / "outside";
+	Write(outside / "limit", "3\n");
+	Write(outside / "statement.pdf", "%PDF linked\n");
+	fs::rename(task / "data", outside / "data");
+	fs::remove(task / ".timelimit");
+	fs::remove(task / "problem_statement/problem.pdf");
+	fs::create_symlink(outside / "limit", task / ".timelimit");
+	fs::create_symlink("../../outside/statement.pdf", task / "problem_statement/problem.pdf");
+	fs::create_directory_symlink(outside / "data", task / "data");
+	fs::create_symlink(outside / "data/secret/2.ok", task / "submissions/linked.txt");
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::string files = Files(out);
+	EXPECT_EQ(files.find("(link)"), std::string::npos) << files;
+	EXPECT_EQ(Read(out / "nerix/.timelimit"), "3\n");
+	EXPECT_EQ(Read(out / "nerix/problem_statement/problem.pdf"), "%PDF linked\n");
+	EXPECT_EQ(Read(out / "nerix-cms/statement/english.pdf"), "%PDF linked\n");
+	EXPECT_EQ(Read(out / "nerix/data/secret/10.in"), "secret/10\n");
+	EXPECT_EQ(Member(out / "nerix.zip", "submissions/linked.txt"), "answer secret/2\n");
+	// A change behind a linked data folder makes the packages again.
+	Write(outside / "data/secret/10.ans", "new\n");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Read(out / "nerix-cms/output/output3.txt"), "new\n");
+}
+
+TEST_F(Folder, BuildVersionControlAndOutputFoldersAreNeverPacked)
+{
+	Write(task / "build/CMakeCache.txt", "");
+	Write(task / "build/packages/x", "");
+	Write(task / "sub/b/CMakeCache.txt", "");
+	Write(task / ".git/config", "");
+	Write(task / "submissions/.svn/x", "");
+	Write(task / "submissions/x/.hg/y", "");
+	Write(task / "kept/.hgignore", "kept\n");
+	Result r = PackInto(task, task / "out");
+	ASSERT_EQ(r.status, 0) << r.err;
+	r = PackInto(task, task / "out"); // and again, with the packages inside
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::string files = Files(task / "out/nerix");
+	EXPECT_EQ(files.find("build"), std::string::npos) << files;
+	EXPECT_EQ(files.find("CMakeCache"), std::string::npos) << files;
+	EXPECT_EQ(files.find(".git"), std::string::npos) << files;
+	EXPECT_EQ(files.find(".svn"), std::string::npos) << files;
+	EXPECT_EQ(files.find(".hg/"), std::string::npos) << files;
+	EXPECT_EQ(files.find("out/"), std::string::npos) << files;
+	EXPECT_NE(files.find("kept/.hgignore"), std::string::npos) << files;
+}
+
+TEST_F(Folder, EveryChangeMakesThePackagesAgainAndNoChangeNothing)
+{
+	ASSERT_EQ(Pack().status, 0);
+	ino_t zip = Inode(out / "nerix.zip");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Inode(out / "nerix.zip"), zip) << "made again without a change";
+
+	struct {
+		const char *what;
+		std::function<void(const fs::path &)> change;
+		std::function<bool(const fs::path &)> seen;
+	} cases[] = {
+		{"an older copy (cp -p)",
+		 [&](const fs::path &t) {
+			 Write(work / "old.ans", "older\n");
+			 struct timespec times[2] = {{1000, 0}, {1000, 0}};
+			 utimensat(AT_FDCWD, (work / "old.ans").c_str(), times, 0);
+			 fs::copy_file(work / "old.ans", work / "copy.ans");
+			 utimensat(AT_FDCWD, (work / "copy.ans").c_str(), times, 0);
+			 fs::rename(work / "copy.ans", t / "data/secret/10.ans");
+		 },
+		 [](const fs::path &o) { return Read(o / "nerix-cms/output/output3.txt") == "older\n"; }},
+		{"the same size and time, new content",
+		 [&](const fs::path &t) {
+			 fs::path f = t / "data/secret/10.ans";
+			 struct stat st {};
+			 stat(f.c_str(), &st);
+			 Write(f, "OLDER\n");
+			 struct timespec times[2] = {st.st_atim, st.st_mtim};
+			 utimensat(AT_FDCWD, f.c_str(), times, 0);
+		 },
+		 [](const fs::path &o) { return Read(o / "nerix-cms/output/output3.txt") == "OLDER\n"; }},
+		{"a test added",
+		 [](const fs::path &t) {
+			 Write(t / "data/secret/11.in", "11\n");
+			 Write(t / "data/secret/11.ok", "3.14\n");
+		 },
+		 [](const fs::path &o) { return Read(o / "nerix-cms/output/output4.txt") == "3.14\n"; }},
+		{"a test removed",
+		 [](const fs::path &t) {
+			 fs::remove(t / "data/secret/11.in");
+			 fs::remove(t / "data/secret/11.ok");
+		 },
+		 [](const fs::path &o) { return !fs::exists(o / "nerix/data/secret/11.in"); }},
+		{"a limit changed", [](const fs::path &t) { Write(t / ".timelimit", "7\n"); },
+		 [](const fs::path &o) { return Line(Read(o / "nerix-cms/task.yaml"), "time_limit") == "time_limit: 7.0"; }},
+		{"a package removed", [&](const fs::path &) { fs::remove_all(out / "nerix-dmoj"); },
+		 [](const fs::path &o) { return fs::exists(o / "nerix-dmoj/init.yml"); }},
+		{"another verif-pack",
+		 [&](const fs::path &) {
+			 fs::copy_file(Program, work / "verif-pack");
+			 Program = (work / "verif-pack").string();
+			 zip = Inode(out / "nerix.zip");
+		 },
+		 [&](const fs::path &o) { return Inode(o / "nerix.zip") != zip; }},
+	};
+	std::string program = Program;
+	for (const auto &c : cases) {
+		c.change(task);
+		Result r = Pack();
+		EXPECT_EQ(r.status, 0) << c.what << r.err;
+		EXPECT_TRUE(c.seen(out)) << c.what;
+	}
+	Program = program;
+}
+
+TEST_F(Folder, TheFoldersOwnInputValidatorAndStatementAreKept)
+{
+	Write(task / "input_validators/own/own.cpp", "int main() { return 42; }\n");
+	fs::remove(task / "problem_statement/problem.pdf");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Files(out / "nerix/input_validators"), "own/own.cpp\n");
+	EXPECT_FALSE(fs::exists(out / "nerix-cms/statement"));
+	EXPECT_EQ(Line(Read(out / "nerix-cms/task.yaml"), "primary_language"), "(no primary_language)");
+	Write(task / "problem_statement/problem.en.pdf", "%PDF en\n");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Read(out / "nerix-cms/statement/english.pdf"), "%PDF en\n");
+}
+
+TEST_F(Folder, WithoutASampleNoTestIsWorthNothing)
+{
+	fs::remove_all(task / "data/sample");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "test_score_list"), "(no test_score_list)");
+	EXPECT_EQ(Read(out / "nerix-dmoj/init.yml").find("pretest"), std::string::npos);
+	EXPECT_EQ(Member(out / "nerix-kilonova.zip", "tests.txt"), "0 5\n1 5\n2 5\n");
+	EXPECT_TRUE(fs::is_directory(out / "nerix/data/sample"));
+}
+
+TEST_F(Folder, TitlesAreWrittenInEachJudgesOwnQuoting)
+{
+	Write(task / "problem.yaml", "name: \"Say \\\"hi\\\" \\\\ there\\nagain\"\nlimits:\n  memory: 64\n");
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "long_name"), "long_name = \"Say \\\"hi\\\" \\\\ there again\"");
+	EXPECT_EQ(Line(Member(out / "nerix-kilonova.zip", "grader.properties"), "problem_name"),
+		  "problem_name=Say \"hi\" \\ there again");
+	EXPECT_EQ(Line(Read(out / "nerix-cms/task.yaml"), "title"), "title: \"Say \\\"hi\\\" \\\\ there\\nagain\"");
+}
+
+TEST_F(Folder, TestsAreCopiedOnceAndLinkedIntoTheOtherPackages)
+{
+	Write(out / ".verif-pack-new-left", "by a run that was stopped\n");
+	ASSERT_EQ(Pack().status, 0);
+	EXPECT_EQ(Inode(out / "nerix/data/secret/2.in"), Inode(out / "nerix-cms/input/input1.txt"));
+	EXPECT_EQ(Inode(out / "nerix/data/secret/2.in"), Inode(out / "nerix-ejudge/tests/002.dat"));
+	EXPECT_EQ(Inode(out / "nerix/data/secret/2.in"), Inode(out / "nerix-dmoj/1.in"));
+	EXPECT_NE(Inode(out / "nerix/data/secret/2.in"), Inode(task / "data/secret/2.in"));
+	EXPECT_FALSE(fs::exists(out / ".verif-pack-new-left"));
+}
+
+TEST(PackUsage, OptionsAndOperands)
+{
+	struct {
+		std::vector<std::string> args;
+		int status;
+		const char *out, *err;
+	} cases[] = {
+		{{"--help"}, 0, "usage: verif-pack [--] TASK_DIR OUT_DIR\n", ""},
+		{{"--version"}, 0, "verif-pack ", ""},
+		{{}, 2, "", "usage: verif-pack [--] TASK_DIR OUT_DIR\n"},
+		{{"a"}, 2, "", "usage: "},
+		{{"a", "b", "c"}, 2, "", "usage: "},
+		{{"-x", "a", "b"}, 2, "", "verif-pack: unknown option -x\nusage: "},
+		{{"--", "/nonexistent-task", "b"}, 1, "", "verif-pack: /nonexistent-task: is not a folder\n"},
+	};
+	for (const auto &c : cases) {
+		Result r = RunPack(c.args);
+		EXPECT_EQ(r.status, c.status) << c.args.size();
+		EXPECT_EQ(r.out.rfind(c.out, 0), 0U) << r.out;
+		EXPECT_EQ(r.err.rfind(c.err, 0), 0U) << r.err;
+		if (!*c.err) {
+			EXPECT_EQ(r.err, "");
+		}
+	}
+}
+
+TEST(PackShipped, TheShippedTaskPacksCleanly)
+{
+	char name[] = "/tmp/pack_test_XXXXXX";
+	fs::path work = mkdtemp(name);
+	Result r = PackInto(Shipped, work / "out");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(Line(Read(work / "out/nerix-cms/task.yaml"), "n_input"), "n_input: 2");
+	fs::remove_all(work);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	::testing::InitGoogleTest(&argc, argv);
+	if (argc != 7) {
+		std::fprintf(stderr, "usage: pack_test VERIF_PACK SINGLE_DIR VERIF_CMS VERIF_EJUDGE TEXT_INPUT SHIPPED_TASK\n");
+		return 2;
+	}
+	Program = fs::absolute(argv[1]).string();
+	Single = fs::absolute(argv[2]).string();
+	CmsChecker = fs::absolute(argv[3]).string();
+	EjudgeChecker = fs::absolute(argv[4]).string();
+	TextInput = fs::absolute(argv[5]).string();
+	Shipped = fs::absolute(argv[6]).string();
+	return RUN_ALL_TESTS();
+}
