@@ -788,6 +788,11 @@ TEST_F(Folder, WithoutASampleNoTestIsWorthNothing)
 	EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "test_score_list"), "(no test_score_list)");
 	EXPECT_EQ(Read(out / "nerix-dmoj/init.yml").find("pretest"), std::string::npos);
 	EXPECT_EQ(Member(out / "nerix-kilonova.zip", "tests.txt"), "0 5\n1 5\n2 5\n");
+	std::string cms = Read(out / "nerix-cms/task.yaml");
+	EXPECT_NE(cms.find("score_type_parameters:\n  - [5, ^000$]\n  - [5, ^001$]\n  - [5, ^002$]\n"
+			   "public_testcases: \"\"\n"),
+		  std::string::npos)
+		<< cms;
 	EXPECT_TRUE(fs::is_directory(out / "nerix/data/sample"));
 }
 
