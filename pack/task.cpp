@@ -2,7 +2,9 @@
 // and the files that go into the ICPC package as they are.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -53,7 +55,11 @@ struct Reader {
 	void pairs(const std::map<std::string, Pair> &group, bool sample);
 };
 
-bool IsNumber(const std::string &s)
+// A time limit in seconds, such as 1 or 2.5: digits, maybe with a
+// fraction, of at least one millisecond and at most what ejudge holds in
+// its time_limit_millis, an int. Less than a millisecond would round to 0,
+// which ejudge takes for no limit at all.
+bool IsTimeLimit(const std::string &s)
 {
 	size_t digits = s.find_first_not_of("0123456789");
 	if (digits == std::string::npos)
@@ -66,7 +72,8 @@ bool IsNumber(const std::string &s)
 		    fraction.find_first_not_of("0123456789") != std::string::npos)
 			return false;
 	}
-	return std::stod(s) > 0;
+	double millis = std::strtod(s.c_str(), nullptr) * 1000;
+	return millis <= INT_MAX && std::lround(millis) >= 1;
 }
 
 // The field key of the map node, or an undefined node: a lookup through a
@@ -158,7 +165,7 @@ void Reader::limits()
 	if (time && !task.draft)
 		yaml_fault("limits: time_limit is not taken in this format (problemtools rejects it): "
 			   "write the time limit in .timelimit, or write problem_format_version: 2023-07-draft");
-	else if (time && !IsNumber(Text(time)))
+	else if (time && !IsTimeLimit(Text(time)))
 		yaml_fault("limits: time_limit '" + Text(time) + "' is no time limit in seconds, such as 1 or 2.5");
 	else if (time)
 		task.seconds = Text(time);
@@ -178,7 +185,7 @@ void Reader::time_file(const Source &file)
 	size_t first = s.find_first_not_of(" \t\r\n");
 	size_t last = s.find_last_not_of(" \t\r\n");
 	s = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-	if (!in || !IsNumber(s))
+	if (!in || !IsTimeLimit(s))
 		fault(file.path, "'" + s + "' is no time limit in seconds, such as 1 or 2.5");
 	else
 		task.seconds = s;

@@ -460,6 +460,7 @@ TEST_F(Folder, DraftFormatTakesItsTimeLimitAndHasOneOutputValidator)
 // fixture, and the words of the message after the file's path.
 TEST_F(Folder, RefusesWhatNoJudgeWouldTakeAndWritesNothing)
 {
+	const std::string nines = "'" + std::string(400, '9') + "' is no time limit";
 	using Change = std::function<void(const fs::path &)>;
 	auto yaml = [](const char *text) { return [text](const fs::path &t) { Write(t / "problem.yaml", text); }; };
 	auto draft = [](const char *text) {
@@ -495,6 +496,12 @@ TEST_F(Folder, RefusesWhatNoJudgeWouldTakeAndWritesNothing)
 		 "'1s' is no time limit in seconds, such as 1 or 2.5"},
 		{[](const fs::path &t) { Write(t / ".timelimit", "0.0\n"); }, ".timelimit", "'0.0' is no time limit"},
 		{[](const fs::path &t) { Write(t / ".timelimit", "1.\n"); }, ".timelimit", "'1.' is no time limit"},
+		// Below a millisecond ejudge would take 0, no limit; above its int of
+		// milliseconds, or too long to be a number at all.
+		{[](const fs::path &t) { Write(t / ".timelimit", "0.0004\n"); }, ".timelimit", "'0.0004' is no time limit"},
+		{[](const fs::path &t) { Write(t / ".timelimit", "2147484\n"); }, ".timelimit", "'2147484' is no time limit"},
+		{[](const fs::path &t) { Write(t / ".timelimit", std::string(400, '9') + "\n"); }, ".timelimit",
+		 nines.c_str()},
 		{[](const fs::path &t) { fs::remove(t / "problem.yaml"); }, "problem.yaml", "is missing: is "},
 		{yaml("limits:\n  memory: 0\n"), "problem.yaml", "limits: memory '0' is no memory limit"},
 		{yaml("limits:\n  memory: 1.5\n"), "problem.yaml", "limits: memory '1.5' is no memory limit"},
