@@ -1,6 +1,12 @@
 // problem.yaml, read by yaml-cpp. yaml-cpp takes a key twice without a
-// word, so the document is walked and every mapping checked.
+// word, so the keys of every mapping are checked on the parser's events, as
+// the file writes them: an alias is one event, never the nodes it stands
+// for, so that aliases of aliases cannot make the check run for ever.
+#include <fstream>
 #include <set>
+
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/parser.h>
 
 #include "task.h"
 
@@ -12,34 +18,76 @@ std::string Where(const fs::path &file, const YAML::Mark &mark)
 	       std::to_string(mark.column + 1);
 }
 
-void TwiceKeys(const fs::path &file, const YAML::Node &node, std::vector<Fault> &faults)
-{
-	if (node.IsSequence())
-		for (const YAML::Node &item : node)
-			TwiceKeys(file, item, faults);
-	if (!node.IsMap())
-		return;
+// The collections open around the current event; for a mapping, the keys
+// seen in it and whether the next node is a key.
+struct Open {
+	bool map; // cppcheck-suppress unusedStructMember ; read through open_.back()
+	bool key;
 	std::set<std::string> keys;
-	for (const auto &pair : node) {
-		const YAML::Node &key = pair.first;
-		if (key.IsScalar() && !keys.insert(key.Scalar()).second)
-			faults.push_back({Where(file, key.Mark()), "the key '" + key.Scalar() + "' is given twice"});
-		TwiceKeys(file, pair.second, faults);
+};
+
+class TwiceKeys : public YAML::EventHandler {
+public:
+	TwiceKeys(const fs::path &file, std::vector<Fault> &faults) : file_(file), faults_(faults) {}
+
+	void OnDocumentStart(const YAML::Mark & /*mark*/) override {}
+	void OnDocumentEnd() override {}
+	void OnNull(const YAML::Mark &mark, YAML::anchor_t /*anchor*/) override { node(mark, "~", true); }
+	void OnAlias(const YAML::Mark &mark, YAML::anchor_t /*anchor*/) override { node(mark, "", false); }
+	void OnScalar(const YAML::Mark &mark, const std::string & /*tag*/,
+		      YAML::anchor_t /*anchor*/, const std::string &value) override
+	{
+		node(mark, value, true);
 	}
-}
+	void OnSequenceStart(const YAML::Mark &mark, const std::string & /*tag*/,
+			     YAML::anchor_t /*anchor*/, YAML::EmitterStyle::value /*style*/) override
+	{
+		node(mark, "", false);
+		open_.push_back({false, false, {}});
+	}
+	void OnSequenceEnd() override { open_.pop_back(); }
+	void OnMapStart(const YAML::Mark &mark, const std::string & /*tag*/,
+			YAML::anchor_t /*anchor*/, YAML::EmitterStyle::value /*style*/) override
+	{
+		node(mark, "", false);
+		open_.push_back({true, true, {}});
+	}
+	void OnMapEnd() override { open_.pop_back(); }
+
+private:
+	// A node inside the innermost collection: in a mapping, keys and
+	// values take turns; a scalar key must be new there.
+	void node(const YAML::Mark &mark, const std::string &value, bool scalar)
+	{
+		if (open_.empty() || !open_.back().map)
+			return;
+		Open &m = open_.back();
+		if (m.key && scalar && !m.keys.insert(value).second)
+			faults_.push_back({Where(file_, mark), "the key '" + value + "' is given twice"});
+		m.key = !m.key;
+	}
+
+	const fs::path &file_;
+	std::vector<Fault> &faults_;
+	std::vector<Open> open_;
+};
 
 } // namespace
 
 std::vector<Fault> LoadYaml(const fs::path &file, YAML::Node &node)
 {
+	std::vector<Fault> faults;
 	try {
 		node = YAML::LoadFile(file.string());
+		std::ifstream in(file, std::ios::binary);
+		YAML::Parser parser(in);
+		TwiceKeys check(file, faults);
+		while (parser.HandleNextDocument(check)) {
+		}
 	} catch (const YAML::BadFile &) {
 		return {{file.string(), "cannot be read"}};
 	} catch (const YAML::Exception &e) {
 		return {{Where(file, e.mark), e.msg}};
 	}
-	std::vector<Fault> faults;
-	TwiceKeys(file, node, faults);
 	return faults;
 }

@@ -408,6 +408,26 @@ TEST_F(Folder, YamlFormsAreReadAsYaml)
 	}
 }
 
+// Twelve levels of aliases, each of nine aliases of the level below,
+// stand for 9^12 nodes: they are read and written as aliases, never as
+// what they stand for.
+TEST_F(Folder, AliasesAreKeptAsAliases)
+{
+	std::string yaml = "name: N\nl0: &l0 [x]\n";
+	for (int i = 1; i <= 12; i++) {
+		std::string below = "*l" + std::to_string(i - 1);
+		yaml += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [" + below;
+		for (int j = 1; j < 9; j++)
+			yaml += ", " + below;
+		yaml += "]\n";
+	}
+	Write(task / "problem.yaml", yaml);
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::string icpc = Read(out / "nerix/problem.yaml");
+	EXPECT_NE(icpc.find("l12: [*12, *12, *12, *12, *12, *12, *12, *12, *12]\n"), std::string::npos) << icpc;
+}
+
 TEST_F(Folder, DefaultLimitsAreTakenAndSaidInOneLine)
 {
 	Write(task / "problem.yaml", "name: Only a name\n");
@@ -527,6 +547,9 @@ TEST_F(Folder, RefusesWhatNoJudgeWouldTakeAndWritesNothing)
 		{yaml("limits:\n  memory: 1\nlimits:\n  memory: 2\n"), "problem.yaml:3:1",
 		 "the key 'limits' is given twice"},
 		{yaml("limits: {memory: 1, memory: 2}\n"), "problem.yaml:1:21", "the key 'memory' is given twice"},
+		{yaml("extra: [{a: 1}, {b: 1, b: 2}]\n"), "problem.yaml:1:24", "the key 'b' is given twice"},
+		// A key that is itself a map, then a key given twice after it.
+		{yaml("? {a: 1, b: 2}\n: x\nc: {d: 1, d: 2}\n"), "problem.yaml:3:11", "the key 'd' is given twice"},
 		{yaml("name: [x\n"), "problem.yaml:2:1", "end of sequence flow not found"},
 		{yaml("name: a\n bad: b\n"), "problem.yaml:2:5", "illegal map value"},
 		{draft("type: interactive\n"), "problem.yaml", "type 'interactive' is not taken"},
