@@ -240,3 +240,86 @@ void CompileAll(std::vector<Entry> &entries, const Runner &runs, long memory_mib
 	if (fault != faults.end())
 		throw std::runtime_error(*fault);
 }
+
+namespace {
+
+// What the runs' user must read, and start where we may: every file of
+// the folder made readable, every folder passable.
+void Open(const fs::path &dir)
+{
+	using fs::perms;
+	const perms all = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+			  perms::others_exec;
+	fs::permissions(dir, all);
+	for (const fs::directory_entry &f : fs::recursive_directory_iterator(dir)) {
+		if (f.is_symlink())
+			continue;
+		bool exec = f.is_directory() || (f.status().permissions() & perms::owner_exec) != perms::none;
+		fs::permissions(f.path(), exec ? all : all & ~(perms::owner_exec | perms::group_exec | perms::others_exec));
+	}
+}
+
+bool Executable(const fs::path &file)
+{
+	std::error_code ec;
+	return fs::is_regular_file(file, ec) && access(file.c_str(), X_OK) == 0;
+}
+
+// A folder as problemtools takes it: its build script, else its one source.
+void CompileFolder(Entry &e, const fs::path &dir, const Runner &runs, long memory_mib)
+{
+	fs::copy(e.sub.path, dir, fs::copy_options::recursive);
+	Open(dir);
+	if (Executable(e.sub.path / "build")) {
+		e.language = "build/run";
+		fs::path log = dir.parent_path() / (dir.filename().string() + ".log");
+		int status = Execute({(dir / "build").string()}, dir, log);
+		Open(dir);
+		if (status != 0 || !Executable(dir / "run")) {
+			e.state = Entry::State::CompileError;
+			e.why = (status < 0 ? "its build did not end within a minute\n"
+				 : status != 0 ? "its build ended with status " + std::to_string(status) + "\n"
+					       : "its build left no executable run\n") + ReadAll(log);
+			return;
+		}
+		e.argv = {(dir / "run").string()};
+		return;
+	}
+	std::vector<fs::path> sources;
+	for (const fs::directory_entry &f : fs::directory_iterator(e.sub.path))
+		if (f.is_regular_file() && !LanguageOf(f.path()).empty())
+			sources.push_back(f.path());
+	if (sources.size() != 1) {
+		e.state = Entry::State::NotTried;
+		e.language = "?";
+		e.why = sources.empty() ? "a folder with neither an executable build nor a source"
+					: "a folder of several sources needs an executable build that makes run";
+		return;
+	}
+	fs::remove(dir / sources[0].filename());
+	e.sub.relative /= sources[0].filename();
+	e.sub.path = sources[0];
+	e.sub.language = LanguageOf(sources[0]);
+	Compile(e, dir, memory_mib, runs);
+}
+
+} // namespace
+
+void CompileOne(Entry &e, const fs::path &dir, const Runner &runs, long memory_mib)
+{
+	e.state = Entry::State::Tried;
+	if (fs::is_directory(e.sub.path)) {
+		CompileFolder(e, dir, runs, memory_mib);
+		return;
+	}
+	e.sub.language = LanguageOf(e.sub.path);
+	if (!e.sub.language.empty() || !Executable(e.sub.path)) {
+		Compile(e, dir, memory_mib, runs);
+		return;
+	}
+	fs::create_directories(dir);
+	fs::copy_file(e.sub.path, dir / e.sub.path.filename());
+	Open(dir);
+	e.language = "program";
+	e.argv = {(dir / e.sub.path.filename()).string()};
+}

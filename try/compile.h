@@ -17,4 +17,12 @@ std::string FindProgram(const std::string &name, const Runner *runs);
 // CompileError with the compiler's messages, or NotTried with the reason.
 void CompileAll(std::vector<Entry> &entries, const Runner &runs, long memory_mib, int jobs);
 
+// Compiles one program of the organiser's (an input validator, a
+// generator) into dir, as problemtools takes one: a source, as a
+// submission; a program that runs as it is; or a folder, with an
+// executable build script run there, which must leave an executable run,
+// or else with one source, compiled beside the folder's other files.
+// e.sub.path names it; e ends as CompileAll leaves an entry.
+void CompileOne(Entry &e, const fs::path &dir, const Runner &runs, long memory_mib);
+
 #endif

@@ -81,9 +81,10 @@ int TryTask(const fs::path &dir, const std::string &report, int jobs)
 	Enter(trial);
 	Try(trial, isatty(STDERR_FILENO) == 1);
 	(void)std::fputs(Table(trial).c_str(), stdout);
-	for (const Entry &e : trial.entries)
-		if (e.state == Entry::State::CompileError)
-			Say(e.sub.relative.string() + " does not compile:\n" + e.why);
+	for (const std::vector<Entry> *all : {&trial.validators, &trial.entries})
+		for (const Entry &e : *all)
+			if (e.state == Entry::State::CompileError)
+				Say(e.sub.relative.string() + " does not compile:\n" + e.why);
 	for (const std::string &w : trial.warnings)
 		Say("warning: " + w);
 	WriteReport(out, trial, report);

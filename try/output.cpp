@@ -1,4 +1,5 @@
 #include "output.h"
+#include "validate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +162,7 @@ std::string Table(const Trial &t)
 			line += row[i] + (i + 1 < row.size() ? std::string(width[i] - row[i].size() + 2, ' ') : "");
 		out += line + "\n";
 	}
-	std::string notes = Notes(t);
+	std::string notes = Notes(t) + InvalidLines(t);
 	return out + (notes.empty() ? "" : "\n" + notes);
 }
 
@@ -194,7 +195,7 @@ const char *const Style =
 	"body{font-family:sans-serif;margin:1em}table{border-collapse:collapse;margin:1em 0}"
 	"td,th{border:1px solid #ccc;padding:2px 6px;text-align:left;vertical-align:top}"
 	".AC{background:#dfd}.WA{background:#fdd}.TLE{background:#ffd}.RTE,.OLE,.CE{background:#fdb}"
-	".NO{background:#f99;font-weight:bold}.why{font-size:small;color:#555}"
+	".NO,.invalid{background:#f99;font-weight:bold}.why{font-size:small;color:#555}"
 	"svg text{font-size:11px;font-family:sans-serif}pre{white-space:pre-wrap}";
 
 // A cell of a table row, of the class given, which holds HTML.
@@ -228,7 +229,9 @@ std::string Runs(const Trial &t)
 	s += "</tr>\n";
 	for (size_t i = 0; i < t.task.tests.size(); i++) {
 		const Test &test = t.task.tests[i];
-		s += "<tr><th>" + Escape(Shown(test)) + "</th>";
+		bool invalid = std::any_of(t.invalid.begin(), t.invalid.end(), [&](const Invalid &v) { return v.test == i; });
+		s += invalid ? "<tr><th class=\"invalid\">" + Escape(Shown(test)) + "<div class=\"why\">invalid input</div></th>"
+			     : "<tr><th>" + Escape(Shown(test)) + "</th>";
 		for (const Entry &e : t.entries) {
 			if (e.state != Entry::State::Tried)
 				continue;
@@ -314,7 +317,7 @@ std::string Report(const Trial &t)
 	for (const std::string &w : t.warnings)
 		s += "<p class=\"warning\"><b>warning:</b> " + Escape(w) + "</p>\n";
 	s += "<h2>Submissions</h2>\n" + Summary(t);
-	std::string notes = Notes(t);
+	std::string notes = Notes(t) + InvalidLines(t);
 	if (!notes.empty())
 		s += "<pre id=\"notes\">" + Escape(notes) + "</pre>\n";
 	for (const Entry &e : t.entries)

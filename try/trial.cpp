@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "compile.h"
+#include "validate.h"
 #include "judge.h"
 
 const char *Name(Outcome v)
@@ -145,6 +146,10 @@ std::string Expected(const Expectation &e)
 
 bool Trial::Agrees() const
 {
+	if (!invalid.empty() || std::any_of(validators.begin(), validators.end(), [](const Entry &v) {
+		    return v.state == Entry::State::CompileError;
+	    }))
+		return false;
 	return std::all_of(entries.begin(), entries.end(), [&](const Entry &e) {
 		return e.state == Entry::State::NotTried || !e.sub.expected.known || e.Agrees(seconds);
 	});
@@ -175,8 +180,16 @@ void Interrupt(int /*signal*/)
 	interrupted = 1;
 }
 
-void CatchInterrupts()
+} // namespace
+
+bool Interrupted()
 {
+	return interrupted != 0;
+}
+
+void Begin()
+{
+	Start(TryProgram);
 	struct sigaction sa {};
 	sa.sa_handler = Interrupt;
 	sigemptyset(&sa.sa_mask);
@@ -185,10 +198,20 @@ void CatchInterrupts()
 			throw std::runtime_error(std::string("sigaction: ") + std::strerror(errno));
 }
 
-// The checker's judgement of the run's output against the test's answer.
+namespace {
+
+std::string Seconds(double s)
+{
+	char text[32];
+	(void)std::snprintf(text, sizeof text, "%.3g s", s);
+	return text;
+}
+
+} // namespace
+
 // After a fault of the judge's side the judge layer ends the process on
 // the next one: no judgement is asked of it again.
-void Judge(Cell &c, const Test &t, const Run &r)
+void Judge(Cell &c, const Test &t, const fs::path &output)
 {
 	static bool broken = false;
 	std::lock_guard<std::mutex> lock(judging);
@@ -196,7 +219,7 @@ void Judge(Cell &c, const Test &t, const Run &r)
 		throw JudgeError("the judgement ended on a fault");
 	Judgement j{};
 	try {
-		j = JudgeTest(t.in.c_str(), t.answer.c_str(), r.output.c_str());
+		j = JudgeTest(t.in.c_str(), t.answer.c_str(), output.c_str());
 	} catch (const JudgeError &) {
 		broken = true;
 		throw;
@@ -206,20 +229,8 @@ void Judge(Cell &c, const Test &t, const Run &r)
 	c.reason = j.why;
 }
 
-std::string Seconds(double s)
+void Ended(const Run &r, const Limits &l, Cell &c)
 {
-	char text[32];
-	(void)std::snprintf(text, sizeof text, "%.3g s", s);
-	return text;
-}
-
-Cell Judged(const Test &t, const Run &r, const Limits &l)
-{
-	Cell c;
-	c.ran = true;
-	c.cpu = r.cpu_seconds;
-	c.peak = r.peak_bytes;
-	c.wrote_file = r.wrote_file;
 	switch (r.end) {
 	case Run::End::CpuTime:
 		c.stopped = true;
@@ -250,13 +261,25 @@ Cell Judged(const Test &t, const Run &r, const Limits &l)
 		if (r.code != 0) {
 			c.verdict = Outcome::RTE;
 			c.reason = "exit status " + std::to_string(r.code);
-		} else {
-			Judge(c, t, r);
 		}
 		break;
 	}
+}
+
+Cell Judged(const Test &t, const Run &r, const Limits &l)
+{
+	Cell c;
+	c.ran = true;
+	c.cpu = r.cpu_seconds;
+	c.peak = r.peak_bytes;
+	c.wrote_file = r.wrote_file;
+	Ended(r, l, c);
+	if (r.end == Run::End::Exited && r.code == 0)
+		Judge(c, t, r.output);
 	return c;
 }
+
+namespace {
 
 struct Job {
 	size_t entry, test;
@@ -426,14 +449,20 @@ void Enter(Trial &trial)
 
 void Try(Trial &trial, bool progress)
 {
-	Start(TryProgram);
-	CatchInterrupts();
+	Begin();
 	Runner runner;
+	Try(trial, runner, progress);
+}
+
+void Try(Trial &trial, Runner &runner, bool progress)
+{
 	Hidden(trial, runner);
 	trial.cores = Cores();
 	trial.output_bytes = 8ULL << 20;
 	trial.processes = 64;
 	CompileAll(trial.entries, runner, trial.task.memory_mib, (int)trial.cores);
+	CompileValidators(trial, runner);
+	ValidateAll(trial, runner);
 	std::vector<size_t> first; // run before the time limit is proposed
 	std::vector<size_t> rest;
 	for (size_t i = 0; i < trial.entries.size(); i++) {

@@ -59,9 +59,20 @@ struct Entry {
 // What its folder asks, as the table shows it: AC, WA, not AC, ...
 std::string Expected(const Expectation &e);
 
+// An input that a validator did not take (exit status 43), or on which
+// it failed, which is the validator's fault: neither 42 (valid) nor 43.
+struct Invalid {
+	size_t test = 0;        // in task.tests
+	std::string validator;  // as shown: input_validators/check.cpp
+	std::string said;       // its first line of output, and for a fault how it ended
+	bool fault = false;
+};
+
 struct Trial {
 	Task task;
 	std::vector<Entry> entries;
+	std::vector<Entry> validators; // the task's input validators, else the text validator
+	std::vector<Invalid> invalid;  // in test order
 	int jobs = 1;
 	double seconds = 1;            // the time limit the runs are read at
 	bool proposed = false;         // no limit in the task: proposed from the accepted runs
@@ -87,5 +98,26 @@ void Enter(Trial &trial);
 // at once; the progress line goes to standard error when progress is set.
 // Throws std::runtime_error when a run cannot be made or judged.
 void Try(Trial &trial, bool progress);
+
+// The same with runner, which the caller keeps for more runs, after
+// Begin().
+void Try(Trial &trial, Runner &runner, bool progress);
+
+// Once before any run: the judge layer, and SIGINT, SIGTERM and SIGHUP
+// caught, after which no run starts.
+void Begin();
+bool Interrupted();
+
+// How a run ended when it did not exit with status 0: stopped at a
+// limit, killed by a signal, an exit status. Its verdict into c; empty
+// reason when it exited with 0.
+void Ended(const Run &r, const Limits &l, Cell &c);
+
+// The checker's judgement of output against the test's answer, into c.
+void Judge(Cell &c, const Test &t, const fs::path &output);
+
+// A run's verdict: how it ended, and when it exited with 0 the checker's
+// judgement of output.
+Cell Judged(const Test &t, const Run &r, const Limits &l);
 
 #endif
