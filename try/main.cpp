@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "output.h"
+#include "stress.h"
 #include "trial.h"
 
 namespace {
 
 const char *const Usage =
 	"usage: verif-try [-j N] [--report FILE.html] [--] TASK_DIR\n"
+	"       verif-try --stress GENERATOR [--seeds N] [--into DIR] [--main NAME] [-j N] [--] TASK_DIR\n"
 	"Runs every submission of the task folder TASK_DIR on every test under\n"
 	"the task's limits, judges each run with the checker, and prints a row a\n"
 	"submission: its result, the result its folder asks for, and whether they\n"
@@ -27,6 +29,10 @@ const char *const Usage =
 	"arguments.\n"
 	"  -j N           N runs at once (default: one a core)\n"
 	"  --report FILE  also write the report, one HTML page, to FILE\n"
+	"  --stress GEN   run the inputs of the generator GEN, called with the seeds 1 to N\n"
+	"                 (--seeds, default 100), answered by the first accepted submission\n"
+	"                 (--main NAME); those that catch one go into DIR (--into, default\n"
+	"                 ./stress); exit status 1 when one was found\n"
 	"  --help         show this and exit\n"
 	"  --version      show the version and exit\n";
 
@@ -61,13 +67,36 @@ void WriteReport(std::ofstream &out, const Trial &trial, const std::string &file
 		throw std::runtime_error(file + ": cannot be written");
 }
 
-int TryTask(const fs::path &dir, const std::string &report, int jobs)
+// The stress after the trial, its lines on standard output.
+int StressTask(Trial &trial, const Stress &stress)
+{
+	Enter(trial);
+	Begin();
+	Runner runner;
+	bool progress = isatty(STDERR_FILENO) == 1;
+	Try(trial, runner, progress);
+	bool found = false;
+	std::string lines = RunStress(trial, runner, stress, progress, found);
+	(void)std::fputs(lines.c_str(), stdout);
+	for (const std::string &w : trial.warnings)
+		Say("warning: " + w);
+	if (Flushed() != 0) {
+		Say("standard output: cannot be written");
+		return 1;
+	}
+	return found ? 1 : 0;
+}
+
+int TryTask(const fs::path &dir, const std::string &report, int jobs, const Stress *stress)
 {
 	Trial trial;
 	trial.jobs = jobs;
 	std::vector<Fault> faults;
 	if (!report.empty() && Inside(report, dir))
 		faults.push_back({report, "is inside the task folder, which verif-try only reads: write it elsewhere"});
+	if (stress != nullptr && Inside(stress->into, dir))
+		faults.push_back({stress->into.string(), "is inside the task folder, which verif-try only reads: "
+							 "write the stress inputs elsewhere (--into)"});
 	if (faults.empty())
 		faults = ReadTask(dir, fs::path(), trial.task);
 	for (const Fault &f : faults)
@@ -76,6 +105,8 @@ int TryTask(const fs::path &dir, const std::string &report, int jobs)
 		return 1;
 	for (const std::string &w : trial.task.warnings)
 		Say(w);
+	if (stress != nullptr)
+		return StressTask(trial, *stress);
 	std::ofstream out;
 	OpenReport(out, report);
 	Enter(trial);
@@ -114,7 +145,35 @@ struct Options {
 	std::vector<std::string> operands;
 	std::string report;
 	int jobs = (int)Cores();
+	bool stressed = false; // --stress given
+	bool stress_only = false; // an option that only --stress takes given
+	Stress stress;
 };
+
+// The value of an option that takes one; the exit status in status when
+// it is wrong.
+int Value(Options &o, const std::string &arg, const std::string &value)
+{
+	if (arg == "--report") {
+		o.report = value;
+	} else if (arg == "--stress") {
+		o.stressed = true;
+		o.stress.generator = value;
+	} else if (arg == "--into") {
+		o.stress_only = true;
+		o.stress.into = value;
+	} else if (arg == "--main") {
+		o.stress_only = true;
+		o.stress.main = value;
+	} else if (arg == "--seeds") {
+		o.stress_only = true;
+		if (!Number(value, o.stress.seeds))
+			return Wrong("--seeds takes a number of seeds, 1 to 9999: " + value);
+	} else if (!Number(value, o.jobs)) {
+		return Wrong("-j takes a number of runs, 1 or more: " + value);
+	}
+	return -1;
+}
 
 // Reads the arguments into o; gives the exit status when the program ends
 // here, else -1.
@@ -133,14 +192,13 @@ int Parse(int argc, char **argv, Options &o)
 		} else if (arg == "--version") {
 			(void)std::puts("verif-try " VERIF_VERSION);
 			return Flushed();
-		} else if (arg == "-j" || arg == "--report") {
+		} else if (arg == "-j" || arg == "--report" || arg == "--stress" || arg == "--seeds" || arg == "--into" ||
+			   arg == "--main") {
 			if (i + 1 == argc)
 				return Wrong(arg + " needs a value");
-			std::string value = argv[++i];
-			if (arg == "--report")
-				o.report = value;
-			else if (!Number(value, o.jobs))
-				return Wrong("-j takes a number of runs, 1 or more: " + value);
+			int status = Value(o, arg, argv[++i]);
+			if (status >= 0)
+				return status;
 		} else if (arg.rfind("-j", 0) == 0) {
 			if (!Number(arg.substr(2), o.jobs))
 				return Wrong("-j takes a number of runs, 1 or more: " + arg.substr(2));
@@ -148,7 +206,13 @@ int Parse(int argc, char **argv, Options &o)
 			return Wrong("unknown option " + arg);
 		}
 	}
-	return o.operands.size() == 1 ? -1 : Wrong("one task folder is needed");
+	if (o.operands.size() != 1)
+		return Wrong("one task folder is needed");
+	if (!o.stressed && o.stress_only)
+		return Wrong("--seeds, --into and --main go with --stress");
+	if (o.stressed && !o.report.empty())
+		return Wrong("--report goes without --stress");
+	return -1;
 }
 
 } // namespace
@@ -160,7 +224,7 @@ int main(int argc, char **argv)
 	if (status >= 0)
 		return status;
 	try {
-		return TryTask(o.operands[0], o.report, o.jobs);
+		return TryTask(o.operands[0], o.report, o.jobs, o.stressed ? &o.stress : nullptr);
 	} catch (const std::exception &e) {
 		Say(e.what());
 		return 1;

@@ -1,0 +1,197 @@
+// Each seed is one job: the generator's run, the validators', the main
+// submission's, then the others', in that order; the seeds run jobs at
+// once. The runs are limited as the trial's, at its time limit.
+#include "stress.h"
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include "compile.h"
+#include "jobs.h"
+#include "validate.h"
+
+namespace {
+
+// What one seed found: the lines, and the main submission's answer.
+struct Seed {
+	std::vector<std::string> lines;
+	fs::path input, answer; // answer empty: the main gave none
+	bool kept = false;      // a valid input that caught a submission: written out
+};
+
+std::string Name(const Entry &e)
+{
+	return Plain(e.sub.folder + "/" + e.sub.relative.filename().string());
+}
+
+// The main submission: the one named, else the first accepted one tried.
+const Entry &Main(const Trial &trial, const std::string &name)
+{
+	for (const Entry &e : trial.entries) {
+		bool named = name.empty() ? e.sub.expected.lower_bound
+					  : name == Name(e) || name == e.sub.relative.string();
+		if (named && e.state == Entry::State::Tried)
+			return e;
+	}
+	throw std::runtime_error(name.empty() ? "no accepted submission was tried to answer the generated inputs: "
+						"name one with --main"
+					      : "--main " + name + ": no submission of that name was tried");
+}
+
+// Whether a stress input can tell something new of e: an accepted
+// submission's every failure does, another's only when every test of
+// the task accepts it.
+bool Caught(const Trial &trial, const Entry &e, const Entry &main)
+{
+	if (&e == &main || e.state != Entry::State::Tried)
+		return false;
+	return e.sub.expected.lower_bound || e.Result(trial.seconds) == "AC";
+}
+
+Limits RunLimits(const Trial &trial, const Entry &e)
+{
+	double cpu = 1.5 * trial.seconds;
+	return {cpu, 2 * cpu + 1, ((unsigned long long)trial.task.memory_mib << 20) + e.extra_memory,
+		trial.output_bytes, trial.processes};
+}
+
+// A cell's failure as a line says it: its verdict and why.
+std::string Failure(const Cell &c, double seconds)
+{
+	Outcome v = Reading(c, seconds);
+	std::string why = c.line.empty() ? c.reason : c.line + (c.reason.empty() ? "" : ": " + c.reason);
+	if (v == Outcome::TLE && !c.stopped && c.verdict != Outcome::TLE) {
+		char text[64];
+		(void)std::snprintf(text, sizeof text, "%.3f s of CPU time", c.cpu);
+		why = text;
+	}
+	return std::string(::Name(v)) + (why.empty() ? "" : ": " + why);
+}
+
+struct Stressing {
+	Trial &trial;
+	Runner &runner;
+	const Stress &s;
+	Entry generator;
+	const Entry *main = nullptr;
+	std::vector<const Entry *> others;
+	std::vector<std::string> flags;
+	fs::path empty; // the generator's input
+
+	Seed one(int seed)
+	{
+		Seed out;
+		std::string at = "seed " + std::to_string(seed) + ": ";
+		std::vector<std::string> argv = generator.argv;
+		argv.push_back(std::to_string(seed));
+		Limits gl = {60, 121, ((unsigned long long)std::max(trial.task.memory_mib, 1024L) << 20) +
+					    generator.extra_memory, trial.output_bytes, trial.processes};
+		Run g = runner.run(argv, empty, gl);
+		if (g.end != Run::End::Exited || g.code != 0) {
+			Cell c;
+			Ended(g, gl, c);
+			out.lines.push_back(at + "the generator failed: " + c.reason);
+			return out;
+		}
+		out.input = g.output;
+		for (const Invalid &bad : Check(trial, runner, out.input, flags))
+			out.lines.push_back(at + (bad.fault ? "input validator fault on the generator's input: "
+							    : "the generator's input is invalid: ") +
+					    bad.validator + ": " + bad.said);
+		if (!out.lines.empty())
+			return out;
+		Test t{"stress-" + std::to_string(seed), false, out.input, {}};
+		Limits ml = RunLimits(trial, *main);
+		Run m = runner.run(main->argv, out.input, ml);
+		Cell mc;
+		mc.ran = true;
+		mc.cpu = m.cpu_seconds;
+		Ended(m, ml, mc);
+		if (Reading(mc, trial.seconds) != Outcome::AC) {
+			out.lines.push_back(at + Name(*main) + " (the main submission) gets " + Failure(mc, trial.seconds) +
+					    "; no answer");
+			out.kept = true;
+			return out;
+		}
+		out.answer = t.answer = m.output;
+		for (const Entry *e : others) {
+			Limits l = RunLimits(trial, *e);
+			Cell c = Judged(t, runner.run(e->argv, out.input, l), l);
+			if (Reading(c, trial.seconds) != Outcome::AC)
+				out.lines.push_back(at + Name(*e) + " gets " + Failure(c, trial.seconds));
+		}
+		out.kept = !out.lines.empty();
+		return out;
+	}
+};
+
+void Copy(const fs::path &from, const fs::path &to)
+{
+	std::ifstream in(from, std::ios::binary);
+	std::ofstream out(to, std::ios::binary | std::ios::trunc);
+	out << in.rdbuf();
+	out.close();
+	if (!in || !out)
+		throw std::runtime_error(to.string() + ": cannot be written");
+}
+
+} // namespace
+
+std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progress, bool &found)
+{
+	Stressing st{trial, runner, s, {}, nullptr, {}, {}, {}};
+	st.main = &Main(trial, s.main);
+	for (const Entry &e : trial.entries)
+		if (Caught(trial, e, *st.main))
+			st.others.push_back(&e);
+	st.flags = Flags(trial.task, Test{"", false, {}, {}});
+	const fs::path dir = runner.programs() / "stress";
+	fs::create_directories(dir);
+	st.empty = dir / "empty.in";
+	std::ofstream(st.empty).close();
+	st.generator.sub.path = fs::absolute(s.generator);
+	st.generator.sub.relative = s.generator.filename();
+	CompileOne(st.generator, dir / "generator", runner, trial.task.memory_mib);
+	if (st.generator.state == Entry::State::CompileError)
+		throw std::runtime_error(s.generator.string() + ": the generator does not compile:\n" + st.generator.why);
+	if (st.generator.state == Entry::State::NotTried)
+		throw std::runtime_error(s.generator.string() + ": the generator cannot run: " + st.generator.why);
+
+	std::vector<Seed> seeds((size_t)s.seeds);
+	std::mutex lock;
+	size_t done = 0;
+	Parallel(seeds.size(), trial.jobs, [&](size_t i) {
+		seeds[i] = st.one((int)i + 1);
+		std::lock_guard<std::mutex> hold(lock);
+		if (progress && ++done <= seeds.size())
+			(void)std::fprintf(stderr, "\rverif-try: stress: %zu of %zu seeds%s", done, seeds.size(),
+					   done == seeds.size() ? "\r\033[K" : "  ");
+	});
+
+	std::string lines = "stress: " + std::to_string(s.seeds) + " seeds of " + Plain(s.generator.string()) +
+			    ", answered by " + Name(*st.main) + "; tried: " + std::to_string(st.others.size()) +
+			    " other submissions\n";
+	size_t caught = 0;
+	for (size_t i = 0; i < seeds.size(); i++) {
+		const Seed &seed = seeds[i];
+		if (seed.lines.empty())
+			continue;
+		caught++;
+		for (const std::string &l : seed.lines)
+			lines += l + "\n";
+		if (!seed.kept)
+			continue;
+		fs::create_directories(s.into);
+		fs::path stem = s.into / ("stress-" + std::to_string(i + 1));
+		Copy(seed.input, stem.string() + ".in");
+		if (!seed.answer.empty())
+			Copy(seed.answer, stem.string() + ".ans");
+		lines += "  written: " + Plain(stem.string()) + (seed.answer.empty() ? ".in\n" : ".in and .ans\n");
+	}
+	found = caught > 0;
+	lines += found ? "stress: " + std::to_string(caught) + " of " + std::to_string(s.seeds) + " seeds found something\n"
+		       : "stress: nothing found\n";
+	return lines;
+}
