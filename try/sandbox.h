@@ -43,7 +43,7 @@ struct Run {
 // The runs of one verif-try: a private folder made at the start (in
 // TMPDIR), and removed whole when the Runner goes; each run has a folder
 // of its own, which goes with it. The submission sees only the system's
-// folders and programs() (see sandbox.cpp). Throws
+// folders and programs() (see sandbox/root.cpp). Throws
 // std::runtime_error, with the reason, when a run cannot be made (a fault of
 // the machine, never of the submission).
 class Runner {
