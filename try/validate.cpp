@@ -151,7 +151,7 @@ std::vector<Invalid> Check(const Trial &trial, Runner &runner, const fs::path &i
 			Cell c;
 			Ended(r, limits, c);
 			bad.fault = true;
-			bad.said = c.reason + ", neither 42 (valid) nor 43 (invalid)" +
+			bad.said = (c.reason.empty() ? "exit status 0" : c.reason) + ", neither 42 (valid) nor 43 (invalid)" +
 				   (bad.said.empty() ? "" : ": " + bad.said);
 		} else if (bad.said.empty()) {
 			bad.said = "exit status 43, without a word";
@@ -182,13 +182,28 @@ std::string InvalidLines(const Trial &trial)
 	std::string lines;
 	for (const Entry &v : trial.validators) {
 		if (v.state == Entry::State::CompileError)
-			lines += "input validator " + ShownValidator(v) +
-				 " does not compile (its messages are on standard error): no input is valid\n";
+			lines += "input validator " + ShownValidator(v) + " does not compile (its messages are on standard error)\n";
 		if (v.state == Entry::State::NotTried)
 			lines += "input validator " + ShownValidator(v) + " not run: " + v.why + "\n";
 	}
+	// A validator's fault is told once, on its first input: it is
+	// likely the same on every one.
+	std::map<std::string, size_t> faults;
 	for (const Invalid &bad : trial.invalid)
-		lines += std::string(bad.fault ? "input validator fault: " : "invalid input: ") +
-			 Shown(trial.task, trial.task.tests[bad.test]) + ": " + bad.validator + ": " + bad.said + "\n";
+		faults[bad.validator] += bad.fault ? 1 : 0;
+	for (const Invalid &bad : trial.invalid) {
+		if (!bad.fault) {
+			lines += "invalid input: " + Shown(trial.task, trial.task.tests[bad.test]) + ": " + bad.validator +
+				 ": " + bad.said + "\n";
+			continue;
+		}
+		size_t &count = faults[bad.validator];
+		if (count == 0)
+			continue;
+		lines += "input validator fault: " + Shown(trial.task, trial.task.tests[bad.test]) + ": " + bad.validator +
+			 ": " + bad.said + (count > 1 ? " (and on " + std::to_string(count - 1) + " more inputs)" : "") +
+			 "\n";
+		count = 0;
+	}
 	return lines;
 }

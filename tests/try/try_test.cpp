@@ -3,9 +3,7 @@
 // submission and a tight time limit show, hostile submissions, the
 // languages, the arguments, the report in a real browser.
 //   try_test VERIF_TRY VERIF_PACK
-#include <gtest/gtest.h>
-
-#include "../io.h"
+#include "fixture.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,101 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string Program, Pack;
-
-Result Try(const std::vector<std::string> &args, const std::vector<std::string> &env = {})
-{
-	std::vector<std::string> argv{Program, "-j", "4"};
-	argv.insert(argv.end(), args.begin(), args.end());
-	return Execute(argv, env);
-}
-
-// The columns of the table's row of the submission name (folder/file).
-std::vector<std::string> Row(const std::string &table, const std::string &name)
-{
-	std::istringstream lines(table);
-	std::string line;
-	while (std::getline(lines, line)) {
-		if (line.rfind(name + "  ", 0) != 0)
-			continue;
-		std::vector<std::string> cols;
-		std::regex gap("  +");
-		for (std::sregex_token_iterator it(line.begin(), line.end(), gap, -1), end; it != end; ++it)
-			cols.push_back(*it);
-		return cols;
-	}
-	return {};
-}
-
-enum { Name, Language, ResultColumn, Expected, Agrees, Slowest, Memory, Answer };
-
-bool Has(const std::string &text, const std::string &part)
-{
-	return text.find(part) != std::string::npos;
-}
-
-// Every input holds its test's name, every answer 3.14.
-const char *const Echo = "#include <cstdio>\nint main() { std::puts(\"3.14\"); }\n";
-
-// A program that burns its own CPU time, then answers.
-std::string Burn(double seconds)
-{
-	return "#include <cstdio>\n#include <ctime>\nint main() { while (std::clock() < " + std::to_string(seconds) +
-	       " * CLOCKS_PER_SEC) {} std::puts(\"3.14\"); }\n";
-}
-
-class Task : public ::testing::Test {
-protected:
-	fs::path work, task, report;
-
-	void SetUp() override
-	{
-		char name[] = "/tmp/try_test_XXXXXX";
-		work = mkdtemp(name);
-		fs::permissions(work, fs::perms::all);
-		task = work / "nerix";
-		report = work / "report.html";
-		Write(task / "problem.yaml", "name: Fixture\nlimits:\n  memory: 256\n");
-		Write(task / ".timelimit", "0.5\n");
-		for (const char *t : {"sample/1", "secret/2", "secret/10"}) {
-			Write(task / "data" / (std::string(t) + ".in"), fs::path(t).filename().string() + "\n");
-			Write(task / "data" / (std::string(t) + ".ans"), "3.14\n");
-		}
-	}
-	void TearDown() override { fs::remove_all(work); }
-
-	void Submit(const std::string &relative, const std::string &source)
-	{
-		Write(task / "submissions" / relative, source);
-	}
-	Result Run() { return Try({"--report", report.string(), "--", task.string()}); }
-};
-
-struct Case {
-	const char *name;   // folder/file
-	std::string source;
-	const char *result; // the result column; empty: any
-	const char *agrees;
-};
-
-void Expect(const Result &r, const std::vector<Case> &cases)
-{
-	for (const Case &c : cases) {
-		std::vector<std::string> row = Row(r.out, c.name);
-		ASSERT_GT(row.size(), (size_t)Agrees) << c.name << "\n" << r.out << r.err;
-		if (*c.result != '\0') { // else the case checks it
-			EXPECT_EQ(row[ResultColumn], c.result) << c.name << "\n" << r.out << r.err;
-		}
-		EXPECT_EQ(row[Agrees], c.agrees) << c.name << "\n" << r.out << r.err;
-	}
-}
-
-} // namespace
 
 class TryTask : public Task {
 protected:

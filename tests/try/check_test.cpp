@@ -1,0 +1,266 @@
+// verif-try's checks of the task beyond its tests: the inputs by the
+// task's validators (or the packages' text validator), and stress with a
+// generator's inputs.
+#include "fixture.h"
+
+namespace {
+
+// A file of the case: its path in the task folder, its text, and whether
+// it is executable.
+struct File {
+	std::string path, text;
+	bool executable = false;
+};
+
+struct CheckCase {
+	const char *name;
+	std::vector<File> files;
+	std::vector<std::string> out; // lines the table holds
+	int status;
+	std::string err = "";         // a part of standard error
+};
+
+// A validator in Python that takes a number of at most max, the flag
+// --max N or 5, and tells the number it does not take.
+const char *const AtMost =
+	"import sys\n"
+	"limit = int(sys.argv[sys.argv.index('--max') + 1]) if '--max' in sys.argv else 5\n"
+	"n = int(sys.stdin.read())\n"
+	"if n > limit:\n"
+	"    print('N =', n, 'is over', limit)\n"
+	"    sys.exit(43)\n"
+	"sys.exit(42)\n";
+
+// Its build makes run from its source, as a build script of a folder
+// validator does.
+const char *const Build = "#!/bin/sh\nset -e\ncp check.sh run\nchmod +x run\n";
+const char *const CheckSh =
+	"#!/bin/sh\n[ \"$1\" = --max ] || { echo no flags; exit 1; }\nread n\n"
+	"[ \"$n\" -le \"$2\" ] && exit 42\necho \"n=$n over $2\"\nexit 43\n";
+
+} // namespace
+
+class Checks : public Task {
+protected:
+	// A copy of the fixture's task with the case's files, tried.
+	Result Checked(const std::string &name, const std::vector<File> &files, const std::vector<std::string> &args = {})
+	{
+		fs::path dir = work / name;
+		fs::copy(task, dir, fs::copy_options::recursive);
+		for (const File &f : files) {
+			Write(dir / f.path, f.text);
+			if (f.executable)
+				fs::permissions(dir / f.path, fs::perms::owner_all, fs::perm_options::add);
+		}
+		std::vector<std::string> argv = args;
+		argv.push_back(dir.string());
+		return Try(argv);
+	}
+	void SetUp() override
+	{
+		Task::SetUp();
+		Submit("accepted/echo.cpp", Echo);
+	}
+};
+
+// Every input by each validator of the task, else by the text validator:
+// 42 valid, 43 invalid with its first line of output (its standard error
+// too), anything else its fault; the runs go on, the exit status is 1.
+TEST_F(Checks, Validators)
+{
+	const std::vector<CheckCase> cases = {
+		{"valid", {{"input_validators/at_most.py", "import sys\nsys.exit(42)\n"}}, {}, 0},
+		{"own source", {{"input_validators/at_most.py", AtMost}},
+		 {"invalid input: data/secret/10.in: input_validators/at_most.py: N = 10 is over 5"}, 1},
+		{"each validator", {{"input_validators/a.py", AtMost}, {"input_validators/b.py", "import sys\nsys.exit(43)\n"}},
+		 {"invalid input: data/sample/1.in: input_validators/b.py: exit status 43, without a word",
+		  "invalid input: data/secret/2.in: input_validators/b.py: exit status 43, without a word",
+		  "invalid input: data/secret/10.in: input_validators/a.py: N = 10 is over 5",
+		  "invalid input: data/secret/10.in: input_validators/b.py: exit status 43, without a word"},
+		 1},
+		{"on standard error", {{"input_validators/err.py", "import sys\nif input() == '2':\n    print('said there', file=sys.stderr)\n    sys.exit(43)\nsys.exit(42)\n"}},
+		 {"invalid input: data/secret/2.in: input_validators/err.py: said there"}, 1},
+		// The nearest testdata.yaml: the group's, else data/'s.
+		{"folder with flags",
+		 {{"input_validators/range/build", Build, true},
+		  {"input_validators/range/check.sh", CheckSh},
+		  {"data/testdata.yaml", "input_validator_flags: --max 1\n"},
+		  {"data/secret/testdata.yaml", "input_validator_flags: --max 5\n"}},
+		 {"invalid input: data/secret/10.in: input_validators/range: n=10 over 5"}, 1},
+		{"flags from data/",
+		 {{"input_validators/range/build", Build, true},
+		  {"input_validators/range/check.sh", CheckSh},
+		  {"data/testdata.yaml", "input_validator_flags: --max 1\n"},
+		  {"data/secret/testdata.yaml", "on_reject: continue\n"}},
+		 {"invalid input: data/secret/2.in: input_validators/range: n=2 over 1",
+		  "invalid input: data/secret/10.in: input_validators/range: n=10 over 1"},
+		 1},
+		{"folder of one source", {{"input_validators/v/at_most.py", AtMost}, {"input_validators/v/notes.txt", "x\n"}},
+		 {"invalid input: data/secret/10.in: input_validators/v/at_most.py: N = 10 is over 5"}, 1},
+		{"text validator", {{"data/secret/2.in", "2\x01\n"}},
+		 {"invalid input: data/secret/2.in: text_input.cpp (the packages' text validator): byte 2: a control byte"}, 1},
+		{"crashes", {{"input_validators/crash.py", "import os\nos.kill(os.getpid(), 11)\n"}},
+		 {"input validator fault: data/sample/1.in: input_validators/crash.py: killed by signal 11 (SIGSEGV), "
+		  "neither 42 (valid) nor 43 (invalid) (and on 2 more inputs)"},
+		 1},
+		{"exits 0", {{"input_validators/zero.py", "print('ok')\n"}},
+		 {"input validator fault: data/sample/1.in: input_validators/zero.py: exit status 0, neither 42 (valid) nor 43 "
+		  "(invalid): ok (and on 2 more inputs)"},
+		 1},
+		{"does not compile", {{"input_validators/broken.cpp", "int main() { return missing; }\n"}},
+		 {"input validator input_validators/broken.cpp does not compile (its messages are on standard error)"}, 1,
+		 "broken.cpp:1:21: error: "},
+		{"build makes no run", {{"input_validators/range/build", "#!/bin/sh\necho built\n", true}},
+		 {"input validator input_validators/range does not compile (its messages are on standard error)"}, 1,
+		 "its build left no executable run\nbuilt\n"},
+		{"flags not text", {{"data/testdata.yaml", "input_validator_flags: [--max, 1]\n"}}, {}, 1,
+		 "testdata.yaml: input_validator_flags is not a line of flags"},
+	};
+	for (size_t i = 0; i < cases.size(); i++) {
+		const auto &c = cases[i];
+		Result r = Checked("case" + std::to_string(i), c.files);
+		EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
+		for (const std::string &line : c.out)
+			EXPECT_TRUE(Has(r.out, "\n" + line + "\n")) << c.name << ": " << line << "\n" << r.out;
+		size_t told = 0;
+		for (const char *mark : {"invalid input: ", "input validator "})
+			for (size_t at = r.out.find(mark); at != std::string::npos; at = r.out.find(mark, at + 1))
+				told++;
+		EXPECT_EQ(told, c.out.size()) << c.name << "\n" << r.out;
+		EXPECT_TRUE(Has(r.err, c.err)) << c.name << "\n" << r.err;
+		// The runs went on: the table is there.
+		if (c.err.find("testdata.yaml") == std::string::npos) {
+			EXPECT_EQ(Row(r.out, "accepted/echo.cpp").size(), (size_t)Answer + 1) << c.name << "\n" << r.out;
+		}
+	}
+}
+
+// The report marks the test whose input is invalid.
+TEST_F(Checks, InvalidInReport)
+{
+	Result r = Checked("t", {{"input_validators/at_most.py", AtMost}}, {"--report", report.string()});
+	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	std::string page = Read(report);
+	EXPECT_TRUE(Has(page, "<th class=\"invalid\">secret/10<div class=\"why\">invalid input</div></th>")) << page;
+	EXPECT_FALSE(Has(page, "<th class=\"invalid\">secret/2")) << page;
+	EXPECT_TRUE(Has(page, "invalid input: data/secret/10.in: input_validators/at_most.py: N = 10 is over 5")) << page;
+}
+
+// A task of 20 tests, each valid by the task's validator, and its right
+// submission: nothing to say, status 0.
+TEST_F(Checks, TwentyTests)
+{
+	std::vector<File> files = {{"input_validators/range.py",
+				    "import sys\nn = int(sys.stdin.readline())\nsys.exit(42 if 1 <= n <= 20 else 43)\n"}};
+	for (int n = 1; n <= 20; n++) {
+		files.push_back({"data/secret/" + std::to_string(n) + ".in", std::to_string(n) + "\n"});
+		files.push_back({"data/secret/" + std::to_string(n) + ".ans", "3.14\n"});
+	}
+	Result r = Checked("twenty", files);
+	EXPECT_EQ(r.status, 0) << r.out << r.err;
+	EXPECT_FALSE(Has(r.out, "invalid")) << r.out;
+	EXPECT_EQ(Row(r.out, "accepted/echo.cpp")[Agrees], "yes") << r.out;
+}
+
+namespace {
+
+// A submission that is wrong on the input n alone, which no test has.
+std::string WrongOn(int n)
+{
+	return "n = int(input())\nprint('9.99' if n == " + std::to_string(n) + " else '3.14')\n";
+}
+
+// The generator: the seed is the input.
+const char *const SeedGenerator = "import sys\nprint(sys.argv[1])\n";
+
+} // namespace
+
+// The generator's inputs, each validated, answered by the main
+// submission, run by the others: what it finds is a line, and the input
+// and its answer into --into; status 1.
+TEST_F(Checks, Stress)
+{
+	Write(work / "gen.py", SeedGenerator);
+	Submit("wrong_answer/wrong_on_3.py", WrongOn(3));
+	Submit("wrong_answer/wrong_on_1.py", WrongOn(1)); // a test catches it: not run
+	Submit("accepted/crash_on_4.py", "import sys\nn = int(input())\nprint('3.14')\nsys.exit(3 if n == 4 else 0)\n");
+	fs::path into = work / "found";
+	Result r = Checked("weak", {}, {"--stress", (work / "gen.py").string(), "--seeds", "5", "--into", into.string()});
+	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	EXPECT_TRUE(Has(r.out, "answered by accepted/crash_on_4.py; tried: 2 other submissions\n")) << r.out;
+	EXPECT_TRUE(Has(r.out, "\nseed 3: wrong_answer/wrong_on_3.py gets WA: 0 Raspuns incorect")) << r.out;
+	EXPECT_TRUE(Has(r.out, "\nseed 4: accepted/crash_on_4.py (the main submission) gets RTE: exit status 3; no answer\n"))
+		<< r.out;
+	EXPECT_FALSE(Has(r.out, "wrong_on_1")) << r.out;
+	EXPECT_TRUE(Has(r.out, "\nstress: 2 of 5 seeds found something\n")) << r.out;
+	EXPECT_EQ(Read(into / "stress-3.in"), "3\n");
+	EXPECT_EQ(Read(into / "stress-3.ans"), "3.14\n");
+	EXPECT_EQ(Read(into / "stress-4.in"), "4\n");
+	EXPECT_FALSE(fs::exists(into / "stress-4.ans"));
+	EXPECT_FALSE(fs::exists(into / "stress-1.in"));
+	// --main names the submission that answers; an accepted one caught
+	// there is a line too.
+	r = Checked("main", {}, {"--stress", (work / "gen.py").string(), "--seeds", "5", "--into", into.string(), "--main",
+				 "accepted/echo.cpp"});
+	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	EXPECT_TRUE(Has(r.out, "\nseed 4: accepted/crash_on_4.py gets RTE: exit status 3\n")) << r.out;
+	EXPECT_TRUE(Has(r.out, "\nseed 3: wrong_answer/wrong_on_3.py gets WA")) << r.out;
+	EXPECT_EQ(Read(into / "stress-4.ans"), "3.14\n");
+}
+
+// Right submissions: nothing found, status 0, nothing written.
+TEST_F(Checks, StressFindsNothing)
+{
+	Write(work / "gen.py", SeedGenerator);
+	Submit("accepted/echo.py", "input()\nprint('3.14')\n");
+	Submit("wrong_answer/wrong_on_1.py", WrongOn(1));
+	fs::path into = work / "found";
+	Result r = Checked("right", {}, {"--stress", (work / "gen.py").string(), "--seeds", "6", "--into", into.string()});
+	EXPECT_EQ(r.status, 0) << r.out << r.err;
+	EXPECT_TRUE(Has(r.out, "stress: 6 seeds of ")) << r.out;
+	EXPECT_TRUE(Has(r.out, "\nstress: nothing found\n")) << r.out;
+	EXPECT_FALSE(fs::exists(into));
+}
+
+// The generator's faults: an input the validator does not take, a
+// generator that fails or does not compile; the stress folder inside the
+// task.
+TEST_F(Checks, StressGeneratorFaults)
+{
+	Write(work / "gen.py", SeedGenerator);
+	Write(work / "fails.py", "import sys\nsys.exit(int(sys.argv[1]) == 2)\n");
+	Write(work / "broken.cpp", "int main() { return missing; }\n");
+	fs::path into = work / "found";
+	Result r = Checked("invalid", {{"input_validators/at_most.py", "import sys\nn = int(input())\n"
+									"print('over 3') if n > 3 else None\nsys.exit(43 if n > 3 else 42)\n"}},
+			   {"--stress", (work / "gen.py").string(), "--seeds", "5", "--into", into.string()});
+	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	EXPECT_TRUE(Has(r.out, "\nseed 4: the generator's input is invalid: input_validators/at_most.py: over 3\n")) << r.out;
+	EXPECT_TRUE(Has(r.out, "\nseed 5: the generator's input is invalid")) << r.out;
+	EXPECT_FALSE(Has(r.out, "seed 3")) << r.out;
+	EXPECT_FALSE(fs::exists(into)); // an invalid input is no test
+	r = Checked("fails", {}, {"--stress", (work / "fails.py").string(), "--seeds", "3", "--into", into.string()});
+	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	EXPECT_TRUE(Has(r.out, "\nseed 2: the generator failed: exit status 1\n")) << r.out;
+	r = Checked("broken", {}, {"--stress", (work / "broken.cpp").string(), "--into", into.string()});
+	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	EXPECT_TRUE(Has(r.err, "broken.cpp: the generator does not compile:\n")) << r.err;
+	EXPECT_EQ(r.out, "");
+	r = Checked("inside", {}, {"--stress", (work / "gen.py").string(), "--into", (work / "inside/stress").string()});
+	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	EXPECT_TRUE(Has(r.err, "inside/stress: is inside the task folder")) << r.err;
+	EXPECT_FALSE(fs::exists(work / "inside/stress"));
+}
+
+TEST(CheckArguments, Wrong)
+{
+	for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+		     {"--seeds", "3", "a"}, {"--into", "x", "a"}, {"--main", "x", "a"},
+		     {"--stress", "g", "--seeds", "0", "a"}, {"--stress", "g", "--report", "r", "a"}, {"a", "--stress"}}) {
+		std::vector<std::string> argv{Program};
+		argv.insert(argv.end(), args.begin(), args.end());
+		Result r = Execute(argv);
+		EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+		EXPECT_TRUE(Has(r.err, "usage: verif-try")) << r.err;
+	}
+}
