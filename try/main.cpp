@@ -19,8 +19,9 @@
 namespace {
 
 const char *const Usage =
-	"usage: verif-try [-j N] [--report FILE.html] [--] TASK_DIR\n"
-	"       verif-try --stress GENERATOR [--seeds N] [--into DIR] [--main NAME] [-j N] [--] TASK_DIR\n"
+	"usage: verif-try [-j N] [--io files|stdio] [--report FILE.html] [--] TASK_DIR\n"
+	"       verif-try --stress GENERATOR [--seeds N] [--into DIR] [--main NAME] [-j N] [--io files|stdio]\n"
+	"                 [--] TASK_DIR\n"
 	"Runs every submission of the task folder TASK_DIR on every test under\n"
 	"the task's limits, judges each run with the checker, and prints a row a\n"
 	"submission: its result, the result its folder asks for, and whether they\n"
@@ -28,6 +29,9 @@ const char *const Usage =
 	"result, 1 when one did not or the trial could not be made, 2 for wrong\n"
 	"arguments.\n"
 	"  -j N           N runs at once (default: one a core)\n"
+	"  --io WAY       read the answers one way only: files (nerix.out, as CMS, ejudge,\n"
+	"                 Kilonova and Polygon do) or stdio (as DOMjudge, Kattis and DMOJ do);\n"
+	"                 by default both, and a submission must hold on both\n"
 	"  --report FILE  also write the report, one HTML page, to FILE\n"
 	"  --stress GEN   run the inputs of the generator GEN, called with the seeds 1 to N\n"
 	"                 (--seeds, default 100), answered by the first accepted submission\n"
@@ -87,10 +91,12 @@ int StressTask(Trial &trial, const Stress &stress)
 	return found ? 1 : 0;
 }
 
-int TryTask(const fs::path &dir, const std::string &report, int jobs, const Stress *stress)
+int TryTask(const fs::path &dir, const std::string &report, int jobs, const std::vector<Way> &ways,
+	    const Stress *stress)
 {
 	Trial trial;
 	trial.jobs = jobs;
+	trial.ways = ways;
 	std::vector<Fault> faults;
 	if (!report.empty() && Inside(report, dir))
 		faults.push_back({report, "is inside the task folder, which verif-try only reads: write it elsewhere"});
@@ -145,6 +151,7 @@ struct Options {
 	std::vector<std::string> operands;
 	std::string report;
 	int jobs = (int)Cores();
+	std::vector<Way> ways = {Way::Stdio, Way::Files};
 	bool stressed = false; // --stress given
 	bool stress_only = false; // an option that only --stress takes given
 	Stress stress;
@@ -165,6 +172,10 @@ int Value(Options &o, const std::string &arg, const std::string &value)
 	} else if (arg == "--main") {
 		o.stress_only = true;
 		o.stress.main = value;
+	} else if (arg == "--io") {
+		if (value != "files" && value != "stdio")
+			return Wrong("--io takes files or stdio: " + value);
+		o.ways = {value == "files" ? Way::Files : Way::Stdio};
 	} else if (arg == "--seeds") {
 		o.stress_only = true;
 		if (!Number(value, o.stress.seeds))
@@ -193,7 +204,7 @@ int Parse(int argc, char **argv, Options &o)
 			(void)std::puts("verif-try " VERIF_VERSION);
 			return Flushed();
 		} else if (arg == "-j" || arg == "--report" || arg == "--stress" || arg == "--seeds" || arg == "--into" ||
-			   arg == "--main") {
+			   arg == "--main" || arg == "--io") {
 			if (i + 1 == argc)
 				return Wrong(arg + " needs a value");
 			int status = Value(o, arg, argv[++i]);
@@ -224,7 +235,7 @@ int main(int argc, char **argv)
 	if (status >= 0)
 		return status;
 	try {
-		return TryTask(o.operands[0], o.report, o.jobs, o.stressed ? &o.stress : nullptr);
+		return TryTask(o.operands[0], o.report, o.jobs, o.ways, o.stressed ? &o.stress : nullptr);
 	} catch (const std::exception &e) {
 		Say(e.what());
 		return 1;

@@ -98,17 +98,24 @@ std::string Written(const Entry &e)
 {
 	size_t runs = 0;
 	size_t files = 0;
+	size_t stdouts = 0;
 	for (const Cell &c : e.cells) {
 		runs += c.ran ? 1 : 0;
 		files += c.ran && c.wrote_file ? 1 : 0;
+		stdouts += c.ran && c.wrote_stdout ? 1 : 0;
 	}
 	if (runs == 0)
 		return "-";
-	if (files == runs)
+	if (files == runs && stdouts == runs)
+		return "both";
+	if (files == runs && stdouts == 0)
 		return "nerix.out";
-	if (files == 0)
+	if (files == 0 && stdouts == runs)
 		return "stdout";
-	return "nerix.out in " + std::to_string(files) + " of " + std::to_string(runs);
+	if (files == 0 && stdouts == 0)
+		return "none";
+	return "nerix.out in " + std::to_string(files) + ", stdout in " + std::to_string(stdouts) + " of " +
+	       std::to_string(runs);
 }
 
 namespace {
@@ -144,25 +151,25 @@ std::string Notes(const Trial &t)
 std::string Table(const Trial &t)
 {
 	std::vector<std::vector<std::string>> rows = {
-		{"submission", "language", "result", "expected", "agrees", "slowest", "memory", "answer in"}};
+		{"submission", "language", "result", "expected", "agrees", "slowest", "memory", "answer in", "holds on"}};
 	for (const Entry &e : t.entries) {
 		bool ran = e.state == Entry::State::Tried;
 		rows.push_back({Shown(e), e.language, ran || e.state == Entry::State::CompileError ? e.Result(t.seconds) : "-",
 				Expected(e.sub.expected), Agreement(t, e), ran ? Slowest(e) : "-",
-				ran ? Mib(e.Peak()) : "-", ran ? Written(e) : "-"});
+				ran ? Mib(e.Peak()) : "-", ran ? Written(e) : "-", Holds(t, e)});
 	}
 	std::vector<size_t> width(rows[0].size());
 	for (const auto &row : rows)
 		for (size_t i = 0; i < row.size(); i++)
 			width[i] = std::max(width[i], row[i].size());
-	std::string out = Settings(t) + "\n";
+	std::string out = Settings(t) + WaysLine(t) + "\n";
 	for (const auto &row : rows) {
 		std::string line;
 		for (size_t i = 0; i < row.size(); i++)
 			line += row[i] + (i + 1 < row.size() ? std::string(width[i] - row[i].size() + 2, ' ') : "");
 		out += line + "\n";
 	}
-	std::string notes = Notes(t) + InvalidLines(t);
+	std::string notes = Notes(t) + WayNotes(t) + InvalidLines(t);
 	return out + (notes.empty() ? "" : "\n" + notes);
 }
 
@@ -207,14 +214,14 @@ std::string Td(const std::string &html, const std::string &cls = "")
 std::string Summary(const Trial &t)
 {
 	std::string s = "<table id=\"submissions\"><tr><th>submission</th><th>language</th><th>result</th>"
-			"<th>expected</th><th>agrees</th><th>slowest</th><th>memory</th><th>answer in</th></tr>\n";
+			"<th>expected</th><th>agrees</th><th>slowest</th><th>memory</th><th>answer in</th><th>holds on</th></tr>\n";
 	for (const Entry &e : t.entries) {
 		bool ran = e.state == Entry::State::Tried;
 		std::string result = e.state == Entry::State::NotTried ? "-" : e.Result(t.seconds);
 		std::string agrees = Agreement(t, e);
 		s += "<tr>" + Td(Escape(Shown(e))) + Td(Escape(e.language)) + Td(result, result) +
 		     Td(Escape(Expected(e.sub.expected))) + Td(agrees, agrees) + Td(ran ? Slowest(e) : "-") +
-		     Td(ran ? Mib(e.Peak()) : "-") + Td(ran ? Written(e) : "-") + "</tr>\n";
+		     Td(ran ? Mib(e.Peak()) : "-") + Td(ran ? Written(e) : "-") + Td(Escape(Holds(t, e))) + "</tr>\n";
 	}
 	return s + "</table>\n";
 }
@@ -313,11 +320,11 @@ std::string Report(const Trial &t)
 	std::string s = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>verif-try: " +
 			Escape(t.task.title) + "</title><style>" + Style + "</style></head><body>\n";
 	s += "<h1>verif-try: " + Escape(t.task.title) + "</h1>\n<pre>" + Escape(t.task.dir.string()) + "\n" +
-	     Escape(Settings(t)) + "</pre>\n";
+	     Escape(Settings(t) + WaysLine(t)) + "</pre>\n";
 	for (const std::string &w : t.warnings)
 		s += "<p class=\"warning\"><b>warning:</b> " + Escape(w) + "</p>\n";
 	s += "<h2>Submissions</h2>\n" + Summary(t);
-	std::string notes = Notes(t) + InvalidLines(t);
+	std::string notes = Notes(t) + WayNotes(t) + InvalidLines(t);
 	if (!notes.empty())
 		s += "<pre id=\"notes\">" + Escape(notes) + "</pre>\n";
 	for (const Entry &e : t.entries)

@@ -47,7 +47,18 @@ bool Caught(const Trial &trial, const Entry &e, const Entry &main)
 {
 	if (&e == &main || e.state != Entry::State::Tried)
 		return false;
-	return e.sub.expected.lower_bound || e.Result(trial.seconds) == "AC";
+	return e.sub.expected.lower_bound ||
+	       (e.Result(trial.seconds) == "AC" && (e.other.empty() || e.Result(trial.seconds, e.other) == "AC"));
+}
+
+// The way the main submission's answer is read: the first that counts on
+// which it holds.
+Way AnswerWay(const Trial &trial, const Entry &main)
+{
+	for (Way w : trial.ways)
+		if (main.Agrees(trial.seconds, w == main.way || main.other.empty() ? main.cells : main.other))
+			return w;
+	return trial.ways[0];
 }
 
 Limits RunLimits(const Trial &trial, const Entry &e)
@@ -76,9 +87,31 @@ struct Stressing {
 	const Stress &s;
 	Entry generator;
 	const Entry *main = nullptr;
+	Way way = Way::Stdio; // how the main submission's answer is read
 	std::vector<const Entry *> others;
 	std::vector<std::string> flags;
 	fs::path empty; // the generator's input
+
+	// How e fails on t, the way that counts where it fails; empty when
+	// it does not.
+	std::string Fails(const Test &t, const Entry &e)
+	{
+		Limits l = RunLimits(trial, e);
+		Run r = runner.run(e.argv, t.in, l);
+		std::vector<Way> failed;
+		std::string first;
+		for (Way w : trial.ways) {
+			Cell c = Judged(t, r, l, w);
+			if (Reading(c, trial.seconds) == Outcome::AC)
+				continue;
+			failed.push_back(w);
+			if (first.empty())
+				first = Failure(c, trial.seconds);
+		}
+		if (failed.size() == 1 && trial.ways.size() == 2)
+			first += std::string(" (") + Reads(failed[0]) + ", as " + Judges(failed[0]) + " read it)";
+		return first;
+	}
 
 	Seed one(int seed)
 	{
@@ -115,13 +148,16 @@ struct Stressing {
 			out.kept = true;
 			return out;
 		}
-		out.answer = t.answer = m.output;
-		for (const Entry *e : others) {
-			Limits l = RunLimits(trial, *e);
-			Cell c = Judged(t, runner.run(e->argv, out.input, l), l);
-			if (Reading(c, trial.seconds) != Outcome::AC)
-				out.lines.push_back(at + Name(*e) + " gets " + Failure(c, trial.seconds));
+		out.answer = t.answer = Answer(m, way);
+		if (out.answer.empty()) {
+			out.lines.push_back(at + Name(*main) + " (the main submission) wrote nothing on " + Reads(way) +
+					    "; no answer");
+			out.kept = true;
+			return out;
 		}
+		for (const Entry *e : others)
+			if (std::string failed = Fails(t, *e); !failed.empty())
+				out.lines.push_back(at + Name(*e) + " gets " + failed);
 		out.kept = !out.lines.empty();
 		return out;
 	}
@@ -141,8 +177,9 @@ void Copy(const fs::path &from, const fs::path &to)
 
 std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progress, bool &found)
 {
-	Stressing st{trial, runner, s, {}, nullptr, {}, {}, {}};
+	Stressing st{trial, runner, s, {}, nullptr, Way::Stdio, {}, {}, {}};
 	st.main = &Main(trial, s.main);
+	st.way = AnswerWay(trial, *st.main);
 	for (const Entry &e : trial.entries)
 		if (Caught(trial, e, *st.main))
 			st.others.push_back(&e);

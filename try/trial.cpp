@@ -62,15 +62,30 @@ Outcome Reading(const Cell &c, double seconds)
 	return c.stopped || c.cpu > seconds ? Outcome::TLE : c.verdict;
 }
 
+const char *Judges(Way w)
+{
+	return w == Way::Stdio ? "DOMjudge, Kattis and DMOJ" : "CMS, ejudge, Kilonova and Polygon";
+}
+
+const char *Reads(Way w)
+{
+	return w == Way::Stdio ? "standard output" : "nerix.out";
+}
+
 std::string Entry::Result(double seconds) const
+{
+	return Result(seconds, cells);
+}
+
+std::string Entry::Result(double seconds, const std::vector<Cell> &on) const
 {
 	if (state == State::NotTried)
 		return "";
 	if (state == State::CompileError)
 		return "CE";
-	auto first = std::find_if(cells.begin(), cells.end(),
+	auto first = std::find_if(on.begin(), on.end(),
 				  [&](const Cell &c) { return c.ran && Reading(c, seconds) != Outcome::AC; });
-	return Name(first == cells.end() ? Outcome::AC : Reading(*first, seconds));
+	return Name(first == on.end() ? Outcome::AC : Reading(*first, seconds));
 }
 
 namespace {
@@ -90,16 +105,21 @@ bool Among(const std::vector<std::string> &set, const std::string &v)
 
 bool Entry::Agrees(double seconds) const
 {
+	return Agrees(seconds, cells) && (other.empty() || Agrees(seconds, other));
+}
+
+bool Entry::Agrees(double seconds, const std::vector<Cell> &on) const
+{
 	const Expectation &e = sub.expected;
 	if (!e.result.empty()) {
-		std::string r = Result(seconds);
+		std::string r = Result(seconds, on);
 		return (r == "OLE" ? "RTE" : r) == e.result;
 	}
 	if (state == State::CompileError)
 		return e.permitted.empty(); // rejected: anything but AC
 	bool permitted = true;
 	bool required = e.required.empty();
-	for (const Cell &c : cells) {
+	for (const Cell &c : on) {
 		if (!c.ran)
 			continue;
 		std::string v = Folded(Reading(c, seconds));
@@ -266,17 +286,66 @@ void Ended(const Run &r, const Limits &l, Cell &c)
 	}
 }
 
-Cell Judged(const Test &t, const Run &r, const Limits &l)
+fs::path Answer(const Run &r, Way w)
+{
+	bool file = w == Way::Files;
+	return r.wrote_file == file ? r.output : fs::path();
+}
+
+Cell Judged(const Test &t, const Run &r, const Limits &l, Way w)
 {
 	Cell c;
 	c.ran = true;
 	c.cpu = r.cpu_seconds;
 	c.peak = r.peak_bytes;
 	c.wrote_file = r.wrote_file;
+	std::error_code ec;
+	fs::path out = Answer(r, Way::Stdio);
+	c.wrote_stdout = !out.empty() && fs::file_size(out, ec) > 0 && !ec;
 	Ended(r, l, c);
 	if (r.end == Run::End::Exited && r.code == 0)
-		Judge(c, t, r.output);
+		Judge(c, t, Answer(r, w));
 	return c;
+}
+
+std::string Holds(const Trial &trial, const Entry &e)
+{
+	if (e.state == Entry::State::NotTried || !e.sub.expected.known)
+		return "-";
+	std::vector<Way> held;
+	for (Way w : trial.ways)
+		if (e.Agrees(trial.seconds, w == e.way || e.other.empty() ? e.cells : e.other))
+			held.push_back(w);
+	if (held.empty())
+		return "none";
+	if (held.size() == 2)
+		return "both";
+	return Judges(held[0]);
+}
+
+std::string WaysLine(const Trial &trial)
+{
+	if (trial.ways.size() == 2)
+		return std::string("answers read both ways: ") + Reads(Way::Stdio) + " as " + Judges(Way::Stdio) +
+		       " read it, " + Reads(Way::Files) + " as " + Judges(Way::Files) + " do\n";
+	Way w = trial.ways[0];
+	return std::string("answers read one way (--io ") + (w == Way::Stdio ? "stdio" : "files") + "): " + Reads(w) +
+	       ", as " + Judges(w) + " read it\n";
+}
+
+std::string WayNotes(const Trial &trial)
+{
+	std::string notes;
+	for (const Entry &e : trial.entries) {
+		std::string held = Holds(trial, e);
+		if (held == "-" || held == "none" || held == "both" || trial.ways.size() == 1)
+			continue;
+		Way fails = held == Judges(Way::Stdio) ? Way::Files : Way::Stdio;
+		notes += Plain(e.sub.folder + "/" + e.sub.relative.filename().string()) + ": NO on " + Judges(fails) +
+			 ", which read " + Reads(fails) + "; it holds on " + held + ", which read " +
+			 Reads(fails == Way::Stdio ? Way::Files : Way::Stdio) + "\n";
+	}
+	return notes;
 }
 
 namespace {
@@ -310,9 +379,12 @@ struct Pool {
 		Limits l = limits;
 		l.memory_bytes += e.extra_memory;
 		Run r = runner.run(e.argv, t.in, l);
-		Cell c = Judged(t, r, limits);
+		Cell c = Judged(t, r, limits, trial.ways[0]);
+		Cell o = trial.ways.size() == 2 ? Judged(t, r, limits, trial.ways[1]) : Cell();
 		std::lock_guard<std::mutex> hold(lock);
 		e.cells[j.test] = c;
+		if (trial.ways.size() == 2)
+			e.other[j.test] = o;
 	}
 	void show()
 	{
@@ -374,6 +446,12 @@ void RunAll(Trial &trial, Runner &runner, const std::vector<size_t> &which, doub
 	pool.run();
 }
 
+// Whether the run of e on test t was accepted, one way or the other.
+bool Accepted(const Entry &e, size_t t)
+{
+	return e.cells[t].verdict == Outcome::AC || (!e.other.empty() && e.other[t].verdict == Outcome::AC);
+}
+
 // The slowest run of the accepted submissions that was accepted.
 void SlowestAccepted(Trial &trial)
 {
@@ -381,7 +459,7 @@ void SlowestAccepted(Trial &trial)
 		if (!e.sub.expected.lower_bound || e.state != Entry::State::Tried)
 			continue;
 		for (size_t t = 0; t < e.cells.size(); t++)
-			if (e.cells[t].ran && e.cells[t].verdict == Outcome::AC && !e.cells[t].stopped &&
+			if (e.cells[t].ran && Accepted(e, t) && !e.cells[t].stopped &&
 			    e.cells[t].cpu > trial.slowest_accepted) {
 				trial.slowest_accepted = e.cells[t].cpu;
 				trial.slowest_where = Plain(e.sub.relative.string()) + " on " + Shown(trial.task.tests[t]);
@@ -420,6 +498,16 @@ void Hidden(const Trial &trial, const Runner &runner)
 	if (seen != tests.end())
 		throw std::runtime_error(seen->answer.string() + ": the runs would see this answer, in a folder of the "
 							     "system that they see: move the task folder elsewhere");
+}
+
+// Each entry shows the way where it fails when it holds on the other.
+void ShowFailingWay(Trial &trial)
+{
+	for (Entry &e : trial.entries)
+		if (!e.other.empty() && e.Agrees(trial.seconds, e.cells) && !e.Agrees(trial.seconds, e.other)) {
+			std::swap(e.cells, e.other);
+			e.way = e.way == Way::Stdio ? Way::Files : Way::Stdio;
+		}
 }
 
 // Without a time limit, the accepted submissions run first with this much
@@ -469,7 +557,10 @@ void Try(Trial &trial, Runner &runner, bool progress)
 		Entry &e = trial.entries[i];
 		if (e.state != Entry::State::Tried)
 			continue;
+		e.way = trial.ways[0];
 		e.cells.resize(trial.task.tests.size());
+		if (trial.ways.size() == 2)
+			e.other.resize(trial.task.tests.size());
 		(e.sub.expected.lower_bound && !trial.task.seconds ? first : rest).push_back(i);
 	}
 	trial.proposed = !trial.task.seconds;
@@ -484,6 +575,7 @@ void Try(Trial &trial, Runner &runner, bool progress)
 	}
 	RunAll(trial, runner, rest, 1.5 * trial.seconds, progress);
 	trial.wall_seconds = 2 * 1.5 * trial.seconds + 1;
+	ShowFailingWay(trial);
 	if (!trial.proposed) {
 		SlowestAccepted(trial);
 		if (trial.slowest_accepted > trial.seconds / 2)

@@ -14,8 +14,19 @@
 enum class Outcome { AC, WA, TLE, RTE, OLE };
 const char *Name(Outcome v);
 
-// One run of a submission on a test. A run is read twice: at the time
-// limit and at 1.5 times it, the CPU time it was given.
+// The two ways a judge reads a contestant's answer: standard output
+// (DOMjudge, Kattis, DMOJ) or the file nerix.out (CMS, ejudge, Kilonova,
+// Polygon). Every run has nerix.in as a file and on standard input, and
+// its answer is read both ways.
+enum class Way { Stdio, Files };
+// The judges of a way, and what they read: "DOMjudge, Kattis and DMOJ",
+// "standard output".
+const char *Judges(Way w);
+const char *Reads(Way w);
+
+// One run of a submission on a test, its answer judged one way. A run is
+// read twice: at the time limit and at 1.5 times it, the CPU time it was
+// given.
 struct Cell {
 	bool ran = false;
 	Outcome verdict = Outcome::AC; // what the run got, read at the CPU time it was given
@@ -24,7 +35,8 @@ struct Cell {
 	std::string reason;            // why, from the checker or from the run's end
 	double cpu = 0;
 	unsigned long long peak = 0;
-	bool wrote_file = false;       // its answer was nerix.out, else its standard output
+	bool wrote_file = false;       // it made nerix.out
+	bool wrote_stdout = false;     // it wrote on standard output
 };
 
 // A name of the task folder as verif-try shows it, one line of text: a
@@ -45,13 +57,19 @@ struct Entry {
 	std::string why;               // not tried: the reason; a compile error: the compiler's messages
 	std::vector<std::string> argv; // how a run starts it
 	unsigned long long extra_memory = 0; // address space its runtime reserves beyond the limit
-	std::vector<Cell> cells;       // one a test, in test order
+	std::vector<Cell> cells;       // one a test, in test order, judged the way shown
+	Way way = Way::Stdio;          // the way shown: the one where it fails when it holds on the other
+	std::vector<Cell> other;       // the same runs judged the other way; empty when one way counts
 
 	// The verdict of its first test not accepted, else AC; CE when it does
-	// not compile; empty when it was not tried.
+	// not compile; empty when it was not tried; the way shown, or on the
+	// cells given.
 	std::string Result(double seconds) const;
-	// Whether it got what its folder asks, read at the time limit.
+	std::string Result(double seconds, const std::vector<Cell> &on) const;
+	// Whether it got what its folder asks, read at the time limit: every
+	// way that counts, or on the cells given.
 	bool Agrees(double seconds) const;
+	bool Agrees(double seconds, const std::vector<Cell> &on) const;
 	double Slowest() const;
 	unsigned long long Peak() const;
 };
@@ -73,6 +91,7 @@ struct Trial {
 	std::vector<Entry> entries;
 	std::vector<Entry> validators; // the task's input validators, else the text validator
 	std::vector<Invalid> invalid;  // in test order
+	std::vector<Way> ways = {Way::Stdio, Way::Files}; // the ways that count: both, or the one of --io
 	int jobs = 1;
 	double seconds = 1;            // the time limit the runs are read at
 	bool proposed = false;         // no limit in the task: proposed from the accepted runs
@@ -116,8 +135,21 @@ void Ended(const Run &r, const Limits &l, Cell &c);
 // The checker's judgement of output against the test's answer, into c.
 void Judge(Cell &c, const Test &t, const fs::path &output);
 
-// A run's verdict: how it ended, and when it exited with 0 the checker's
-// judgement of output.
-Cell Judged(const Test &t, const Run &r, const Limits &l);
+// The answer of a run read the way w: a path that is not there when it
+// gave none that way.
+fs::path Answer(const Run &r, Way w);
+
+// A run's verdict read the way w: how it ended, and when it exited with
+// 0 the checker's judgement of its answer.
+Cell Judged(const Test &t, const Run &r, const Limits &l, Way w);
+
+// Where a submission holds: "both", the judges of one way, or "none";
+// "-" when it was not tried or its folder asks nothing.
+std::string Holds(const Trial &trial, const Entry &e);
+
+// The line on the ways that count, and the lines under the table for each
+// submission that holds one way only.
+std::string WaysLine(const Trial &trial);
+std::string WayNotes(const Trial &trial);
 
 #endif
