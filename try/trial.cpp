@@ -285,7 +285,7 @@ struct Pool {
 		Entry &e = trial.entries[j.entry];
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
-		l.memory_bytes += e.extra_memory;
+		l.reserved_bytes = e.extra_memory;
 		Run r = runner.run(e.argv, t.in, l);
 		Cell c = Judged(t, r, limits);
 		std::lock_guard<std::mutex> hold(lock);
