@@ -377,7 +377,7 @@ struct Pool {
 		Entry &e = trial.entries[j.entry];
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
-		l.memory_bytes += e.extra_memory;
+		l.reserved_bytes = e.extra_memory;
 		Run r = runner.run(e.argv, t.in, l);
 		Cell c = Judged(t, r, limits, trial.ways[0]);
 		Cell o = trial.ways.size() == 2 ? Judged(t, r, limits, trial.ways[1]) : Cell();

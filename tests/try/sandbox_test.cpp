@@ -465,11 +465,12 @@ protected:
 // Every row, one after another on one Runner. After each: nothing of it
 // runs, no output is near 2 GiB, and what the runs must not touch is as
 // it was: the answers beside the runs' folder, the programs, the input,
-// and every earlier run's output.
+// and every earlier run's outputs, kept while their Runs are. When the
+// Runs go, their files go with them.
 TEST_F(Sandbox, Rows)
 {
 	fs::path input = Input("42\n");
-	std::vector<std::pair<fs::path, std::string>> outputs;
+	std::vector<std::pair<::Run, std::string>> outputs;
 	for (const Row &row : Rows) {
 		SCOPED_TRACE(row.program);
 		::Run run = Shared->run({Path(row.program).string()}, input, row.limits);
@@ -488,13 +489,14 @@ TEST_F(Sandbox, Rows)
 		EXPECT_EQ(Read(Base / "nerix.ok"), "the answer\n");
 		for (const Source &p : Sources)
 			EXPECT_TRUE(fs::is_regular_file(Path(p.name))) << p.name;
-		for (const auto &[path, text] : outputs)
-			EXPECT_EQ(Read(path), text) << path;
-		outputs.emplace_back(run.output, out);
+		for (const auto &[earlier, text] : outputs)
+			EXPECT_EQ(Read(earlier.output), text) << earlier.output;
+		outputs.emplace_back(std::move(run), out);
 	}
 	// The runs' copy of the input is as it was.
-	::Run again = Shared->run({Path("vt_stdout").string()}, input, Normal);
-	EXPECT_EQ(Read(again.output), "42\n");
+	EXPECT_EQ(Read(Shared->run({Path("vt_stdout").string()}, input, Normal).output), "42\n");
+	outputs.clear();
+	EXPECT_TRUE(fs::is_empty(Shared->programs().parent_path() / "out"));
 }
 
 // Time is the run's own CPU time, of all its processes; memory its peak.

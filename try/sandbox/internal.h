@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <linux/filter.h>
+#include <seccomp.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -87,6 +87,7 @@ enum Step {
 	StepStreams,
 	StepExec,
 	StepOutput,
+	StepCgroup,
 };
 // What the keeper sends up its pipe: a failed step with its errno, or the
 // end of the submission.
@@ -117,13 +118,16 @@ struct Plan {
 	std::string run_folder;               // the same, once the root is entered
 	std::string input_source, input_target;  // the copy of the input, and nerix.in
 	int output = -1, stdout_file = -1, null = -1, report = -1;
-	int self = -1;  // this program, the keeper
+	int joins[2] = {-1, -1};  // the run's cgroup.procs files, as many as it has
+	int self = -1;            // this program, the keeper
 };
 
 // The keeper's descriptors, from the builder: its report pipe, the
 // Runner's file for nerix.out, the file of the submission's standard
-// output, and /dev/null for its standard error.
-const int KeptReport = 3, KeptOutput = 4, KeptStdout = 5, KeptNull = 6;
+// output, /dev/null for its standard error, and the cgroup.procs files of
+// the run's groups, if any (one under cgroup v2, two under v1).
+const int KeptReport = 3, KeptOutput = 4, KeptStdout = 5, KeptNull = 6, KeptJoin = 7;
+const int MaxJoins = 2;
 
 // The keeper's name, its argv[0]: see KeeperLine.
 extern const char *const KeeperName;
@@ -136,15 +140,16 @@ void Send(int fd, const Report &r);
 
 // The keeper's command line, for the submission argv under the limits.
 std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const Limits &limits,
-	bool rootless, uid_t uid);
+	bool rootless, uid_t uid, int joins);
 // Prepares, in p, all that the builder needs to build the run's root
 // (root.cpp).
 void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &argv,
-	const Limits &limits, const fs::path &input, uid_t uid);
+	const Limits &limits, const fs::path &input, uid_t uid, int joins);
 // The builder, just cloned: builds the run's root and executes the keeper.
 [[noreturn]] void Builder(const Plan &p);
-// The run's filter of system calls (filter.cpp).
-std::vector<sock_filter> RunFilter(unsigned long long limit);
+// The run's filter of system calls, for an address space limit of each
+// process (filter.cpp); nullptr when it cannot be made.
+scmp_filter_ctx RunFilter(unsigned long long limit);
 
 }  // namespace sandbox
 

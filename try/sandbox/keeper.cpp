@@ -13,13 +13,14 @@
 // has no privilege, and cannot gain one by exec (no_new_privs).
 #include "internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
@@ -56,18 +57,18 @@ namespace {
 struct Keep {
 	bool rootless = true;
 	uid_t uid = 0;
-	std::vector<rlimit> limits;  // as in Limited
-	unsigned long long memory = 0;
+	std::vector<std::pair<int, rlimit>> limits;
+	unsigned long long address_space = 0;  // of each process
+	int joins = 0;               // the cgroup.procs files it has, from KeptJoin on
 	long long wall_us = 0;       // the wall-clock limit
 	char **argv = nullptr;       // the submission's
 };
 
 // KeeperName, the uid or "-" when rootless, the CPU time limit in whole
-// seconds, the output cap, the processes and memory limits, the wall-clock
-// limit in microseconds, then the submission's argv.
-const int KeeperArgs = 7;
-const int Limited[] = {RLIMIT_CPU, RLIMIT_FSIZE, RLIMIT_NPROC, RLIMIT_CORE, RLIMIT_STACK,
-	RLIMIT_AS};
+// seconds, the output cap, the processes limit, the address space limit,
+// the number of cgroups to join (0: none, RLIMIT_AS limits memory), the
+// wall-clock limit in microseconds, then the submission's argv.
+const int KeeperArgs = 8;
 
 unsigned long long Number(const char *text)
 {
@@ -101,20 +102,28 @@ Keep Told(char **argv)
 	// Deep recursion is the program's right, up to its memory. Unlimited,
 	// since a limit would also be each thread's stack.
 	stack.rlim_cur = stack.rlim_max;
-	k.memory = Number(argv[5]);
-	k.wall_us = static_cast<long long>(Number(argv[6]));
-	k.limits = {cpu, Limit(Number(argv[3])), Limit(Number(argv[4])), Limit(0), stack,
-		Limit(k.memory)};
+	k.address_space = Number(argv[5]);
+	k.joins = static_cast<int>(std::min(Number(argv[6]), static_cast<unsigned long long>(MaxJoins)));
+	k.wall_us = static_cast<long long>(Number(argv[7]));
+	k.limits = {{RLIMIT_CPU, cpu}, {RLIMIT_FSIZE, Limit(Number(argv[3]))},
+		{RLIMIT_NPROC, Limit(Number(argv[4]))}, {RLIMIT_CORE, Limit(0)}, {RLIMIT_STACK, stack}};
+	// A cgroup counts the run's memory whole; without one, each process
+	// is held to the limit.
+	if (k.joins == 0)
+		k.limits.emplace_back(RLIMIT_AS, Limit(k.address_space));
 	k.argv = argv + KeeperArgs;
 	return k;
 }
 
-[[noreturn]] void Submission(const Keep &k, const sock_fprog &filter, char **envp)
+[[noreturn]] void Submission(const Keep &k, scmp_filter_ctx filter, char **envp)
 {
 	auto check = [](bool ok, Step step) {
 		if (!ok)
 			Abort(KeptReport, step);
 	};
+	// First of all, so that all it takes is counted there.
+	for (int i = 0; i < k.joins; ++i)
+		check(write(KeptJoin + i, "0", 1) == 1, StepCgroup);
 	int in = open("nerix.in", O_RDONLY);
 	check(in >= 0, StepStreams);
 	if (in != 0)
@@ -126,9 +135,11 @@ Keep Told(char **argv)
 		check(setresuid(k.uid, k.uid, k.uid) == 0, StepUser);
 	}
 	check(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0, StepUser);
-	for (size_t i = 0; i < k.limits.size(); ++i)
-		check(setrlimit(static_cast<__rlimit_resource>(Limited[i]), &k.limits[i]) == 0, StepLimits);
-	check(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0, StepLimits);
+	for (const auto &[resource, limit] : k.limits)
+		check(setrlimit(static_cast<__rlimit_resource>(resource), &limit) == 0, StepLimits);
+	int loaded = seccomp_load(filter);
+	errno = -loaded;
+	check(loaded == 0, StepLimits);
 	execve(k.argv[0], k.argv, envp);
 	Abort(KeptReport, StepExec);
 }
@@ -259,19 +270,18 @@ void Keeper(int argc, char **argv, char **envp)
 	if (prctl(PR_SET_DUMPABLE, 0) != 0)
 		Abort(KeptReport, StepStart);
 	DefaultSignals();
-	for (int fd = KeptReport; fd <= KeptNull; ++fd) {
+	Keep k = Told(argv);
+	for (int fd = KeptReport; fd < KeptJoin + k.joins; ++fd) {
 		if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
 			Abort(KeptReport, StepStart);
 	}
-	Keep k = Told(argv);
 	// The run's folder, the tmpfs's root, which the run cannot move.
 	int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (folder < 0)
 		Abort(KeptReport, StepOutput);
-	std::vector<sock_filter> code = RunFilter(k.memory);
-	sock_fprog filter{};
-	filter.len = static_cast<unsigned short>(code.size());
-	filter.filter = code.data();
+	scmp_filter_ctx filter = RunFilter(k.address_space);
+	if (filter == nullptr)
+		Abort(KeptReport, StepLimits);
 	pid_t child = fork();
 	if (child < 0)
 		Abort(KeptReport, StepStart);
@@ -297,7 +307,7 @@ __attribute__((used, section(".init_array"))) void (*KeeperEntry)(int, char **, 
 
 // The keeper's command line: see KeeperArgs.
 std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const Limits &l,
-	bool rootless, uid_t uid)
+	bool rootless, uid_t uid, int joins)
 {
 	// The kernel's count of CPU time for the limit runs a little apart
 	// from the reading: the limit is a backstop, a second above, and the
@@ -308,7 +318,7 @@ std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const 
 	auto processes = static_cast<unsigned long long>(l.processes) + (rootless ? 1 : 0);
 	std::vector<std::string> line = {KeeperName, rootless ? "-" : std::to_string(uid),
 		std::to_string(seconds), std::to_string(l.output_bytes), std::to_string(processes),
-		std::to_string(l.memory_bytes),
+		std::to_string(l.memory_bytes + l.reserved_bytes), std::to_string(joins),
 		std::to_string(static_cast<long long>(std::ceil(l.wall_seconds * 1e6)))};
 	line.insert(line.end(), argv.begin(), argv.end());
 	return line;
