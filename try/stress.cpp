@@ -17,8 +17,9 @@ namespace {
 // What one seed found: the lines, and the main submission's answer.
 struct Seed {
 	std::vector<std::string> lines;
-	fs::path input, answer; // answer empty: the main gave none
-	bool kept = false;      // a valid input that caught a submission: written out
+	Run generated, answered; // the generator's run, whose output is the input; the main's
+	fs::path input, answer;  // answer empty: the main gave none
+	bool kept = false;       // a valid input that caught a submission: written out
 };
 
 std::string Name(const Entry &e)
@@ -64,8 +65,8 @@ Way AnswerWay(const Trial &trial, const Entry &main)
 Limits RunLimits(const Trial &trial, const Entry &e)
 {
 	double cpu = 1.5 * trial.seconds;
-	return {cpu, 2 * cpu + 1, ((unsigned long long)trial.task.memory_mib << 20) + e.extra_memory,
-		trial.output_bytes, trial.processes};
+	return {cpu, 2 * cpu + 1, (unsigned long long)trial.task.memory_mib << 20, trial.output_bytes, trial.processes,
+		e.extra_memory};
 }
 
 // A cell's failure as a line says it: its verdict and why.
@@ -119,16 +120,17 @@ struct Stressing {
 		std::string at = "seed " + std::to_string(seed) + ": ";
 		std::vector<std::string> argv = generator.argv;
 		argv.push_back(std::to_string(seed));
-		Limits gl = {60, 121, ((unsigned long long)std::max(trial.task.memory_mib, 1024L) << 20) +
-					    generator.extra_memory, trial.output_bytes, trial.processes};
-		Run g = runner.run(argv, empty, gl);
+		Limits gl = {60, 121, (unsigned long long)std::max(trial.task.memory_mib, 1024L) << 20, trial.output_bytes,
+			     trial.processes, generator.extra_memory};
+		out.generated = runner.run(argv, empty, gl);
+		const Run &g = out.generated;
 		if (g.end != Run::End::Exited || g.code != 0) {
 			Cell c;
 			Ended(g, gl, c);
 			out.lines.push_back(at + "the generator failed: " + c.reason);
 			return out;
 		}
-		out.input = g.output;
+		out.input = g.standard_output;
 		for (const Invalid &bad : Check(trial, runner, out.input, flags))
 			out.lines.push_back(at + (bad.fault ? "input validator fault on the generator's input: "
 							    : "the generator's input is invalid: ") +
@@ -137,7 +139,8 @@ struct Stressing {
 			return out;
 		Test t{"stress-" + std::to_string(seed), false, out.input, {}};
 		Limits ml = RunLimits(trial, *main);
-		Run m = runner.run(main->argv, out.input, ml);
+		out.answered = runner.run(main->argv, out.input, ml);
+		const Run &m = out.answered;
 		Cell mc;
 		mc.ran = true;
 		mc.cpu = m.cpu_seconds;

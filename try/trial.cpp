@@ -288,8 +288,7 @@ void Ended(const Run &r, const Limits &l, Cell &c)
 
 fs::path Answer(const Run &r, Way w)
 {
-	bool file = w == Way::Files;
-	return r.wrote_file == file ? r.output : fs::path();
+	return w == Way::Stdio ? r.standard_output : r.file_output;
 }
 
 Cell Judged(const Test &t, const Run &r, const Limits &l, Way w)
@@ -300,11 +299,17 @@ Cell Judged(const Test &t, const Run &r, const Limits &l, Way w)
 	c.peak = r.peak_bytes;
 	c.wrote_file = r.wrote_file;
 	std::error_code ec;
-	fs::path out = Answer(r, Way::Stdio);
-	c.wrote_stdout = !out.empty() && fs::file_size(out, ec) > 0 && !ec;
+	c.wrote_stdout = fs::file_size(r.standard_output, ec) > 0 && !ec;
 	Ended(r, l, c);
-	if (r.end == Run::End::Exited && r.code == 0)
-		Judge(c, t, Answer(r, w));
+	if (r.end != Run::End::Exited || r.code != 0)
+		return c;
+	if (w == Way::Files && !r.wrote_file) { // the checker's verdict, without a path to name
+		c.verdict = Outcome::WA;
+		c.line = std::string("0 ") + MissingOutput;
+		c.reason = "it made no nerix.out";
+		return c;
+	}
+	Judge(c, t, Answer(r, w));
 	return c;
 }
 

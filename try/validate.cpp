@@ -35,7 +35,7 @@ std::string FirstLine(const fs::path &file)
 Limits ValidatorLimits(const Task &task, const Entry &v)
 {
 	unsigned long long memory = (unsigned long long)std::max(task.memory_mib, 1024L) << 20;
-	return {60, 121, memory + v.extra_memory, 8ULL << 20, 64};
+	return {60, 121, memory, 8ULL << 20, 64, v.extra_memory};
 }
 
 // The flags of one testdata.yaml, or none when it sets none.
@@ -146,7 +146,7 @@ std::vector<Invalid> Check(const Trial &trial, Runner &runner, const fs::path &i
 			continue;
 		Invalid bad;
 		bad.validator = ShownValidator(v);
-		bad.said = FirstLine(r.output);
+		bad.said = FirstLine(r.standard_output);
 		if (r.end != Run::End::Exited || r.code != 43) {
 			Cell c;
 			Ended(r, limits, c);

@@ -130,7 +130,7 @@ TEST_F(Checks, Validators)
 		EXPECT_TRUE(Has(r.err, c.err)) << c.name << "\n" << r.err;
 		// The runs went on: the table is there.
 		if (c.err.find("testdata.yaml") == std::string::npos) {
-			EXPECT_EQ(Row(r.out, "accepted/echo.cpp").size(), (size_t)Answer + 1) << c.name << "\n" << r.out;
+			EXPECT_EQ(Row(r.out, "accepted/echo.cpp").size(), (size_t)HoldsOn + 1) << c.name << "\n" << r.out;
 		}
 	}
 }
@@ -164,10 +164,17 @@ TEST_F(Checks, TwentyTests)
 
 namespace {
 
+// A submission in Python that answers a, an expression of the input n,
+// both ways, then runs then.
+std::string Answers(const std::string &a, const std::string &then = "")
+{
+	return "import sys\nn = int(input())\na = " + a + "\nprint(a)\nopen('nerix.out', 'w').write(a + '\\n')\n" + then;
+}
+
 // A submission that is wrong on the input n alone, which no test has.
 std::string WrongOn(int n)
 {
-	return "n = int(input())\nprint('9.99' if n == " + std::to_string(n) + " else '3.14')\n";
+	return Answers("'9.99' if n == " + std::to_string(n) + " else '3.14'");
 }
 
 // The generator: the seed is the input.
@@ -183,7 +190,7 @@ TEST_F(Checks, Stress)
 	Write(work / "gen.py", SeedGenerator);
 	Submit("wrong_answer/wrong_on_3.py", WrongOn(3));
 	Submit("wrong_answer/wrong_on_1.py", WrongOn(1)); // a test catches it: not run
-	Submit("accepted/crash_on_4.py", "import sys\nn = int(input())\nprint('3.14')\nsys.exit(3 if n == 4 else 0)\n");
+	Submit("accepted/crash_on_4.py", Answers("'3.14'", "sys.exit(3 if n == 4 else 0)\n"));
 	fs::path into = work / "found";
 	Result r = Checked("weak", {}, {"--stress", (work / "gen.py").string(), "--seeds", "5", "--into", into.string()});
 	EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -212,7 +219,7 @@ TEST_F(Checks, Stress)
 TEST_F(Checks, StressFindsNothing)
 {
 	Write(work / "gen.py", SeedGenerator);
-	Submit("accepted/echo.py", "input()\nprint('3.14')\n");
+	Submit("accepted/echo.py", Answers("'3.14'"));
 	Submit("wrong_answer/wrong_on_1.py", WrongOn(1));
 	fs::path into = work / "found";
 	Result r = Checked("right", {}, {"--stress", (work / "gen.py").string(), "--seeds", "6", "--into", into.string()});
@@ -252,11 +259,84 @@ TEST_F(Checks, StressGeneratorFaults)
 	EXPECT_FALSE(fs::exists(work / "inside/stress"));
 }
 
+// Each run's answer read both ways: standard output as DOMjudge, Kattis
+// and DMOJ read it, nerix.out as CMS, ejudge, Kilonova and Polygon do. A
+// submission that holds one way only is NO, with the judges where it
+// fails, unless --io names the way that counts.
+TEST_F(Checks, Ways)
+{
+	const std::string head = "#include <cstdio>\nint main() { ";
+	const std::string file = "std::FILE *f = std::fopen(\"nerix.out\", \"w\"); std::fputs(";
+	Submit("accepted/to_file.cpp", head + file + "\"3.14\\n\", f); return std::fclose(f); }\n");
+	Submit("accepted/to_stdout.cpp", head + "std::puts(\"3.14\"); }\n");
+	Submit("wrong_answer/wa.cpp", head + "std::puts(\"2\"); " + file + "\"2\\n\", f); return std::fclose(f); }\n");
+	Submit("wrong_answer/right_in_file.cpp",
+	       head + "std::puts(\"2\"); " + file + "\"3.14\\n\", f); return std::fclose(f); }\n");
+	Submit("run_time_error/exit.cpp", "int main() { return 3; }\n");
+	struct Row {
+		const char *name, *result, *agrees, *answer, *holds;
+	};
+	const char *const stdio = "DOMjudge, Kattis and DMOJ";
+	const char *const files = "CMS, ejudge, Kilonova and Polygon";
+	const struct {
+		std::vector<std::string> io;
+		const char *first; // the line on the ways
+		std::vector<Row> rows;
+	} cases[] = {
+		{{},
+		 "answers read both ways: standard output as DOMjudge, Kattis and DMOJ read it, nerix.out as CMS, ejudge, "
+		 "Kilonova and Polygon do",
+		 {{"accepted/echo.cpp", "AC", "yes", "both", "both"},
+		  {"accepted/to_file.cpp", "WA", "NO", "nerix.out", files},
+		  {"accepted/to_stdout.cpp", "WA", "NO", "stdout", stdio},
+		  {"wrong_answer/wa.cpp", "WA", "yes", "both", "both"},
+		  {"wrong_answer/right_in_file.cpp", "AC", "NO", "both", stdio},
+		  {"run_time_error/exit.cpp", "RTE", "yes", "none", "both"}}},
+		{{"--io", "files"},
+		 "answers read one way (--io files): nerix.out, as CMS, ejudge, Kilonova and Polygon read it",
+		 {{"accepted/echo.cpp", "AC", "yes", "both", files},
+		  {"accepted/to_file.cpp", "AC", "yes", "nerix.out", files},
+		  {"accepted/to_stdout.cpp", "WA", "NO", "stdout", "none"},
+		  {"wrong_answer/right_in_file.cpp", "AC", "NO", "both", "none"}}},
+		{{"--io", "stdio"},
+		 "answers read one way (--io stdio): standard output, as DOMjudge, Kattis and DMOJ read it",
+		 {{"accepted/to_file.cpp", "WA", "NO", "nerix.out", "none"},
+		  {"accepted/to_stdout.cpp", "AC", "yes", "stdout", stdio},
+		  {"wrong_answer/right_in_file.cpp", "WA", "yes", "both", stdio}}},
+	};
+	for (const auto &c : cases) {
+		std::vector<std::string> args = c.io;
+		args.push_back(task.string());
+		Result r = Try(args);
+		std::string io = testing::PrintToString(c.io);
+		EXPECT_EQ(r.status, 1) << io << "\n" << r.out << r.err;
+		EXPECT_TRUE(Has(r.out, "\n" + std::string(c.first) + "\n")) << io << "\n" << r.out;
+		for (const Row &row : c.rows) {
+			std::vector<std::string> cols = ::Row(r.out, row.name);
+			ASSERT_EQ(cols.size(), (size_t)HoldsOn + 1) << io << " " << row.name << "\n" << r.out;
+			EXPECT_EQ(cols[ResultColumn], row.result) << io << " " << row.name << "\n" << r.out;
+			EXPECT_EQ(cols[Agrees], row.agrees) << io << " " << row.name << "\n" << r.out;
+			EXPECT_EQ(cols[Answer], row.answer) << io << " " << row.name << "\n" << r.out;
+			EXPECT_EQ(cols[HoldsOn], row.holds) << io << " " << row.name << "\n" << r.out;
+		}
+		bool both = c.io.empty();
+		EXPECT_EQ(Has(r.out, "\naccepted/to_file.cpp: NO on DOMjudge, Kattis and DMOJ, which read standard output; it "
+				     "holds on CMS, ejudge, Kilonova and Polygon, which read nerix.out\n"),
+			  both)
+			<< io << "\n" << r.out;
+		EXPECT_EQ(Has(r.out, "\naccepted/to_stdout.cpp: WA on sample/1: 0 Nu exista fisier de iesire!: it made no "
+				     "nerix.out\n"),
+			  c.io.empty() || c.io[1] == "files")
+			<< io << "\n" << r.out;
+	}
+}
+
 TEST(CheckArguments, Wrong)
 {
 	for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
 		     {"--seeds", "3", "a"}, {"--into", "x", "a"}, {"--main", "x", "a"},
-		     {"--stress", "g", "--seeds", "0", "a"}, {"--stress", "g", "--report", "r", "a"}, {"a", "--stress"}}) {
+		     {"--stress", "g", "--seeds", "0", "a"}, {"--stress", "g", "--report", "r", "a"}, {"a", "--stress"},
+		     {"--io", "both", "a"}, {"--io", "a"}}) {
 		std::vector<std::string> argv{Program};
 		argv.insert(argv.end(), args.begin(), args.end());
 		Result r = Execute(argv);

@@ -43,7 +43,7 @@ inline std::vector<std::string> Row(const std::string &table, const std::string 
 	return {};
 }
 
-enum { Name, Language, ResultColumn, Expected, Agrees, Slowest, Memory, Answer };
+enum { Name, Language, ResultColumn, Expected, Agrees, Slowest, Memory, Answer, HoldsOn };
 
 inline bool Has(const std::string &text, const std::string &part)
 {
@@ -51,7 +51,10 @@ inline bool Has(const std::string &text, const std::string &part)
 }
 
 // Every input holds its test's name, every answer 3.14.
-const char *const Echo = "#include <cstdio>\nint main() { std::puts(\"3.14\"); }\n";
+// Echo writes its answer both ways, as a submission for every judge does.
+const char *const Echo = "#include <cstdio>\nint main() { std::puts(\"3.14\"); "
+			 "std::FILE *f = std::fopen(\"nerix.out\", \"w\"); "
+			 "return !f || std::fputs(\"3.14\\n\", f) < 0 || std::fclose(f) != 0; }\n";
 
 // A program that burns its own CPU time, then answers.
 inline std::string Burn(double seconds)
@@ -84,7 +87,9 @@ protected:
 	{
 		Write(task / "submissions" / relative, source);
 	}
-	Result Run() { return Try({"--report", report.string(), "--", task.string()}); }
+	// The submissions of most tests write standard output alone, as
+	// DOMjudge's, Kattis' and DMOJ's contestants do: read that way.
+	Result Run() { return Try({"--io", "stdio", "--report", report.string(), "--", task.string()}); }
 };
 
 struct Case {

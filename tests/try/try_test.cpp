@@ -38,10 +38,6 @@ TEST_F(TryTask, ResultsAgainstFolders)
 		{"accepted/echo.cpp", Echo, "AC", "yes"},
 		{"accepted/echo.c", "#include <stdio.h>\nint main(void) { puts(\"3.15\"); return 0; }\n", "AC", "yes"},
 		{"accepted/echo.py", "print('3.13')\n", "AC", "yes"},
-		{"accepted/file.cpp",
-		 "#include <cstdio>\nint main() { std::FILE *f = std::fopen(\"nerix.out\", \"w\"); "
-		 "std::fputs(\"3.14\\n\", f); return std::fclose(f); }\n",
-		 "AC", "yes"},
 		{"wrong_answer/wa.cpp", "#include <cstdio>\nint main() { std::puts(\"3.16\"); }\n", "WA", "yes"},
 		{"wrong_answer/ten_then_two.cpp",
 		 byTest + "if (!std::strcmp(l, \"10\\n\")) return 3; std::puts(std::strcmp(l, \"2\\n\") ? \"3.14\" : \"2\"); }\n",
@@ -60,8 +56,6 @@ TEST_F(TryTask, ResultsAgainstFolders)
 	Result r = Run();
 	Expect(r, cases);
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
-	EXPECT_EQ(Row(r.out, "accepted/file.cpp")[Answer], "nerix.out");
-	EXPECT_EQ(Row(r.out, "accepted/echo.cpp")[Answer], "stdout");
 	EXPECT_EQ(Row(r.out, "accepted/echo.py")[Language], "Python 3");
 	EXPECT_TRUE(Has(r.out, "wrong_answer/ten_then_two.cpp: WA on secret/2: 0 Raspuns incorect")) << r.out;
 	EXPECT_TRUE(Has(r.out, "run_time_error/sample.cpp: RTE on sample/1: killed by signal 6 (SIGABRT)")) << r.out;
@@ -207,7 +201,7 @@ TEST_F(TryTask, Languages)
 	fs::permissions(hidden, fs::perms::owner_all);
 	Submit("accepted/echo.py", "print('3.14')\n");
 	const char *path = std::getenv("PATH");
-	Result r = Try({"--report", report.string(), task.string()},
+	Result r = Try({"--io", "stdio", "--report", report.string(), task.string()},
 		       {"PATH=" + hidden.string() + ":" + unseen.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
 	bool java = !Execute({"sh", "-c", "command -v javac"}).out.empty();
 	Expect(r, {{"accepted/echo.cpp", "", "AC", "yes"},
@@ -218,7 +212,7 @@ TEST_F(TryTask, Languages)
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
 	EXPECT_TRUE(Has(r.out, "accepted/notes.txt: not tried: no language has the ending '.txt'")) << r.out;
 	// With no compiler on PATH, nothing is tried, and nothing fails.
-	r = Try({task.string()}, {"PATH=" + (work / "none").string()});
+	r = Try({"--io", "stdio", task.string()}, {"PATH=" + (work / "none").string()});
 	Expect(r, {{"accepted/echo.cpp", "", "-", "not tried"}, {"accepted/Main.java", "", "-", "not tried"}});
 	EXPECT_TRUE(Has(r.err, "no accepted submission was tried")) << r.err;
 	EXPECT_TRUE(Has(r.out, "accepted/Main.java: not tried: javac is not on PATH")) << r.out;
@@ -445,7 +439,8 @@ TEST_F(TryTask, NothingIntoTheTask)
 {
 	Submit("accepted/echo.cpp", Echo);
 	Submit("accepted/writes.cpp", "#include <cstdio>\nint main() { std::FILE *f = std::fopen(\"nerix.out\", \"w\"); "
-				      "std::fputs(\"3.14\\n\", f); std::fclose(f); std::fopen(\"x\", \"w\"); }\n");
+				      "std::fputs(\"3.14\\n\", f); std::fclose(f); std::fopen(\"x\", \"w\"); "
+				      "std::puts(\"3.14\"); }\n");
 	auto listing = [&] {
 		std::string s;
 		for (const fs::directory_entry &e : fs::recursive_directory_iterator(task))
