@@ -429,6 +429,7 @@ void Try(Trial &trial, bool progress)
 	Start(TryProgram);
 	CatchInterrupts();
 	Runner runner;
+	trial.memory_per_run = runner.memory_per_run();
 	Hidden(trial, runner);
 	trial.cores = Cores();
 	trial.output_bytes = 8ULL << 20;

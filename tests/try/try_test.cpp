@@ -422,8 +422,13 @@ TEST_F(TryTask, Hostile)
 	EXPECT_TRUE(bomb == "RTE" || bomb == "TLE") << bomb;
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
 	EXPECT_TRUE(Has(r.out, "time_limit_exceeded/sleep.cpp: TLE on sample/1: stopped at 1.6 s of wall-clock time")) << r.out;
-	// The limits as applied: the wall clock's, 2 x 1.5 x 0.2 s + 1 s.
+	// The limits as applied: the wall clock's, 2 x 1.5 x 0.2 s + 1 s, and
+	// memory counted a run where root has a memory cgroup, else said to be
+	// counted a process at a time.
 	EXPECT_TRUE(Has(r.out, "; 1.6 s of wall-clock time; ")) << r.out;
+	bool whole = geteuid() == 0 && (fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes") ||
+		Has(Read("/sys/fs/cgroup/cgroup.controllers"), "memory"));
+	EXPECT_EQ(Has(r.out, "256 MiB of memory, a process at a time (no memory cgroup for the runs);"), !whole) << r.out;
 	EXPECT_TRUE(Has(r.out, "run_time_error/memory.cpp: RTE on sample/1: memory over the limit of 256 MiB")) << r.out;
 	EXPECT_FALSE(Running(Mark(1)));
 	EXPECT_TRUE(fs::exists(task / "data/secret/2.ans"));
