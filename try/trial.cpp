@@ -549,6 +549,7 @@ void Try(Trial &trial, bool progress)
 
 void Try(Trial &trial, Runner &runner, bool progress)
 {
+	trial.memory_per_run = runner.memory_per_run();
 	Hidden(trial, runner);
 	trial.cores = Cores();
 	trial.output_bytes = 8ULL << 20;
