@@ -41,15 +41,18 @@ const Entry &Main(const Trial &trial, const std::string &name)
 					      : "--main " + name + ": no submission of that name was tried");
 }
 
-// Whether a stress input can tell something new of e: an accepted
-// submission's every failure does, another's only when every test of
-// the task accepts it.
-bool Caught(const Trial &trial, const Entry &e, const Entry &main)
+// The ways on which a stress input can tell something new of e: for an
+// accepted submission those on which it holds, for another those on which
+// every test accepts it.
+std::vector<Way> Watched(const Trial &trial, const Entry &e, const Entry &main)
 {
+	std::vector<Way> ways;
 	if (&e == &main || e.state != Entry::State::Tried)
-		return false;
-	return e.sub.expected.lower_bound ||
-	       (e.Result(trial.seconds) == "AC" && (e.other.empty() || e.Result(trial.seconds, e.other) == "AC"));
+		return ways;
+	for (Way w : trial.ways)
+		if (e.sub.expected.lower_bound ? e.Agrees(trial.seconds, e.On(w)) : e.Result(trial.seconds, e.On(w)) == "AC")
+			ways.push_back(w);
+	return ways;
 }
 
 // The way the main submission's answer is read: the first that counts on
@@ -57,7 +60,7 @@ bool Caught(const Trial &trial, const Entry &e, const Entry &main)
 Way AnswerWay(const Trial &trial, const Entry &main)
 {
 	for (Way w : trial.ways)
-		if (main.Agrees(trial.seconds, w == main.way || main.other.empty() ? main.cells : main.other))
+		if (main.Agrees(trial.seconds, main.On(w)))
 			return w;
 	return trial.ways[0];
 }
@@ -89,19 +92,19 @@ struct Stressing {
 	Entry generator;
 	const Entry *main = nullptr;
 	Way way = Way::Stdio; // how the main submission's answer is read
-	std::vector<const Entry *> others;
+	std::vector<std::pair<const Entry *, std::vector<Way>>> others; // and the ways watched
 	std::vector<std::string> flags;
 	fs::path empty; // the generator's input
 
-	// How e fails on t, the way that counts where it fails; empty when
-	// it does not.
-	std::string Fails(const Test &t, const Entry &e)
+	// How e fails on t, watched the ways given, with the way when it
+	// fails on one of two; empty when it does not.
+	std::string Fails(const Test &t, const Entry &e, const std::vector<Way> &ways)
 	{
 		Limits l = RunLimits(trial, e);
 		Run r = runner.run(e.argv, t.in, l);
 		std::vector<Way> failed;
 		std::string first;
-		for (Way w : trial.ways) {
+		for (Way w : ways) {
 			Cell c = Judged(t, r, l, w);
 			if (Reading(c, trial.seconds) == Outcome::AC)
 				continue;
@@ -158,8 +161,8 @@ struct Stressing {
 			out.kept = true;
 			return out;
 		}
-		for (const Entry *e : others)
-			if (std::string failed = Fails(t, *e); !failed.empty())
+		for (const auto &[e, ways] : others)
+			if (std::string failed = Fails(t, *e, ways); !failed.empty())
 				out.lines.push_back(at + Name(*e) + " gets " + failed);
 		out.kept = !out.lines.empty();
 		return out;
@@ -184,8 +187,8 @@ std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progre
 	st.main = &Main(trial, s.main);
 	st.way = AnswerWay(trial, *st.main);
 	for (const Entry &e : trial.entries)
-		if (Caught(trial, e, *st.main))
-			st.others.push_back(&e);
+		if (std::vector<Way> ways = Watched(trial, e, *st.main); !ways.empty())
+			st.others.emplace_back(&e, ways);
 	st.flags = Flags(trial.task, Test{"", false, {}, {}});
 	const fs::path dir = runner.programs() / "stress";
 	fs::create_directories(dir);

@@ -319,7 +319,7 @@ std::string Holds(const Trial &trial, const Entry &e)
 		return "-";
 	std::vector<Way> held;
 	for (Way w : trial.ways)
-		if (e.Agrees(trial.seconds, w == e.way || e.other.empty() ? e.cells : e.other))
+		if (e.Agrees(trial.seconds, e.On(w)))
 			held.push_back(w);
 	if (held.empty())
 		return "none";

@@ -70,6 +70,8 @@ struct Entry {
 	// way that counts, or on the cells given.
 	bool Agrees(double seconds) const;
 	bool Agrees(double seconds, const std::vector<Cell> &on) const;
+	// Its cells read the way w (the way shown when one way counts).
+	const std::vector<Cell> &On(Way w) const { return w == way || other.empty() ? cells : other; }
 	double Slowest() const;
 	unsigned long long Peak() const;
 };

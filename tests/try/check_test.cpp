@@ -190,16 +190,20 @@ TEST_F(Checks, Stress)
 	Write(work / "gen.py", SeedGenerator);
 	Submit("wrong_answer/wrong_on_3.py", WrongOn(3));
 	Submit("wrong_answer/wrong_on_1.py", WrongOn(1)); // a test catches it: not run
+	// Every test accepts it on standard output, the way watched.
+	Submit("wrong_answer/stdout_wrong_on_5.py", "n = int(input())\nprint('9.99' if n == 5 else '3.14')\n");
 	Submit("accepted/crash_on_4.py", Answers("'3.14'", "sys.exit(3 if n == 4 else 0)\n"));
 	fs::path into = work / "found";
 	Result r = Checked("weak", {}, {"--stress", (work / "gen.py").string(), "--seeds", "5", "--into", into.string()});
 	EXPECT_EQ(r.status, 1) << r.out << r.err;
-	EXPECT_TRUE(Has(r.out, "answered by accepted/crash_on_4.py; tried: 2 other submissions\n")) << r.out;
+	EXPECT_TRUE(Has(r.out, "answered by accepted/crash_on_4.py; tried: 3 other submissions\n")) << r.out;
+	EXPECT_TRUE(Has(r.out, "\nseed 5: wrong_answer/stdout_wrong_on_5.py gets WA: 0 Raspuns incorect: ")) << r.out;
+	EXPECT_TRUE(Has(r.out, " (standard output, as DOMjudge, Kattis and DMOJ read it)\n")) << r.out;
 	EXPECT_TRUE(Has(r.out, "\nseed 3: wrong_answer/wrong_on_3.py gets WA: 0 Raspuns incorect")) << r.out;
 	EXPECT_TRUE(Has(r.out, "\nseed 4: accepted/crash_on_4.py (the main submission) gets RTE: exit status 3; no answer\n"))
 		<< r.out;
 	EXPECT_FALSE(Has(r.out, "wrong_on_1")) << r.out;
-	EXPECT_TRUE(Has(r.out, "\nstress: 2 of 5 seeds found something\n")) << r.out;
+	EXPECT_TRUE(Has(r.out, "\nstress: 3 of 5 seeds found something\n")) << r.out;
 	EXPECT_EQ(Read(into / "stress-3.in"), "3\n");
 	EXPECT_EQ(Read(into / "stress-3.ans"), "3.14\n");
 	EXPECT_EQ(Read(into / "stress-4.in"), "4\n");
