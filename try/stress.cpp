@@ -216,6 +216,9 @@ std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progre
 	std::string lines = "stress: " + std::to_string(s.seeds) + " seeds of " + Plain(s.generator.string()) +
 			    ", answered by " + Name(*st.main) + "; tried: " + std::to_string(st.others.size()) +
 			    " other submissions\n";
+	if (!st.main->Agrees(trial.seconds))
+		lines += "stress: warning: " + Name(*st.main) +
+			 " does not get its folder's result on the task's tests: its answers may be wrong\n";
 	size_t caught = 0;
 	for (size_t i = 0; i < seeds.size(); i++) {
 		const Seed &seed = seeds[i];

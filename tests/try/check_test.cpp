@@ -217,6 +217,19 @@ TEST_F(Checks, Stress)
 	EXPECT_TRUE(Has(r.out, "\nseed 4: accepted/crash_on_4.py gets RTE: exit status 3\n")) << r.out;
 	EXPECT_TRUE(Has(r.out, "\nseed 3: wrong_answer/wrong_on_3.py gets WA")) << r.out;
 	EXPECT_EQ(Read(into / "stress-4.ans"), "3.14\n");
+	// A main submission that does not hold is said to; one of no name
+	// that was tried stops the stress.
+	r = Checked("wrong main", {}, {"--stress", (work / "gen.py").string(), "--seeds", "1", "--into", into.string(),
+				       "--main", "wrong_answer/stdout_wrong_on_5.py"});
+	EXPECT_TRUE(Has(r.out, "\nstress: warning: wrong_answer/stdout_wrong_on_5.py does not get its folder's result on "
+			       "the task's tests: its answers may be wrong\n"))
+		<< r.out;
+	EXPECT_TRUE(Has(r.out, "\nseed 1: wrong_answer/stdout_wrong_on_5.py (the main submission) wrote nothing on "
+			       "nerix.out; no answer\n"))
+		<< r.out;
+	r = Checked("no main", {}, {"--stress", (work / "gen.py").string(), "--main", "accepted/none.cpp"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(Has(r.err, "verif-try: --main accepted/none.cpp: no submission of that name was tried\n")) << r.err;
 }
 
 // Right submissions: nothing found, status 0, nothing written.
