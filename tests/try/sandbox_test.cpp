@@ -933,29 +933,34 @@ TEST(Runner, RefusesASystemFolder)
 		EXPECT_EQ(e.path().filename().string().rfind("verif-try.", 0), std::string::npos) << e.path();
 }
 
-// A TMPDIR with less room than a run's output may take: a write of it
+// A TMPDIR with less room than a run's outputs may take: a write of them
 // could fail there, which would be told as the run's fault. The run is
-// refused, with the reason. (A file system this small is mounted as root.)
+// refused, with the reason: with less than the cap, and with less than
+// twice it, standard output and nerix.out, reserved before the run. (A
+// file system this small is mounted as root.)
 TEST(Runner, RoomForOutput)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "not root: no file system of its own to fill";
-	fs::path small = Base / "small";
-	fs::create_directories(small);
-	if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0 && errno == EPERM)
-		GTEST_SKIP() << "root, but no mount here: " << std::strerror(errno);
-	std::string kept = std::getenv("TMPDIR");
-	setenv("TMPDIR", small.c_str(), 1);
-	try {
-		Runner r;
-		fs::copy_file(Path("vt_stdout"), r.programs() / "vt_stdout");
-		r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
-		ADD_FAILURE() << "a run with less room than its output's cap";
-	} catch (const std::runtime_error &e) {
-		EXPECT_NE(std::string(e.what()).find("less room"), std::string::npos) << e.what();
+	for (const char *size : {"size=512k", "size=1536k"}) {
+		SCOPED_TRACE(size);
+		fs::path small = Base / "small";
+		fs::create_directories(small);
+		if (mount("tmpfs", small.c_str(), "tmpfs", 0, size) != 0 && errno == EPERM)
+			GTEST_SKIP() << "root, but no mount here: " << std::strerror(errno);
+		std::string kept = std::getenv("TMPDIR");
+		setenv("TMPDIR", small.c_str(), 1);
+		try {
+			Runner r;
+			fs::copy_file(Path("vt_stdout"), r.programs() / "vt_stdout");
+			r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
+			ADD_FAILURE() << "a run with less room than its outputs' caps";
+		} catch (const std::runtime_error &e) {
+			EXPECT_NE(std::string(e.what()).find("less room"), std::string::npos) << e.what();
+		}
+		setenv("TMPDIR", kept.c_str(), 1);
+		EXPECT_EQ(umount(small.c_str()), 0);
 	}
-	setenv("TMPDIR", kept.c_str(), 1);
-	EXPECT_EQ(umount(small.c_str()), 0);
 }
 
 // Each run's outputs go once it is judged: TMPDIR needs room for the runs
