@@ -17,9 +17,7 @@ namespace {
 // What one seed found: the lines, and the main submission's answer.
 struct Seed {
 	std::vector<std::string> lines;
-	Run generated, answered; // the generator's run, whose output is the input; the main's
-	fs::path input, answer;  // answer empty: the main gave none
-	bool kept = false;       // a valid input that caught a submission: written out
+	std::string written; // what was written into the stress folder
 };
 
 std::string Name(const Entry &e)
@@ -85,6 +83,16 @@ std::string Failure(const Cell &c, double seconds)
 	return std::string(::Name(v)) + (why.empty() ? "" : ": " + why);
 }
 
+void Copy(const fs::path &from, const fs::path &to)
+{
+	std::ifstream in(from, std::ios::binary);
+	std::ofstream out(to, std::ios::binary | std::ios::trunc);
+	out << in.rdbuf();
+	out.close();
+	if (!in || !out)
+		throw std::runtime_error(to.string() + ": cannot be written");
+}
+
 struct Stressing {
 	Trial &trial;
 	Runner &runner;
@@ -95,6 +103,7 @@ struct Stressing {
 	std::vector<std::pair<const Entry *, std::vector<Way>>> others; // and the ways watched
 	std::vector<std::string> flags;
 	fs::path empty; // the generator's input
+	std::mutex writing;
 
 	// How e fails on t, watched the ways given, with the way when it
 	// fails on one of two; empty when it does not.
@@ -117,6 +126,19 @@ struct Stressing {
 		return first;
 	}
 
+	// Writes the input that caught a submission, and its answer if there
+	// is one, into the stress folder, while their runs hold them.
+	void Keep(int seed, Seed &out, const fs::path &input, const fs::path &answer)
+	{
+		std::lock_guard<std::mutex> hold(writing);
+		fs::create_directories(s.into);
+		fs::path stem = s.into / ("stress-" + std::to_string(seed));
+		Copy(input, stem.string() + ".in");
+		if (!answer.empty())
+			Copy(answer, stem.string() + ".ans");
+		out.written = "  written: " + Plain(stem.string()) + (answer.empty() ? ".in\n" : ".in and .ans\n");
+	}
+
 	Seed one(int seed)
 	{
 		Seed out;
@@ -125,65 +147,50 @@ struct Stressing {
 		argv.push_back(std::to_string(seed));
 		Limits gl = {60, 121, (unsigned long long)std::max(trial.task.memory_mib, 1024L) << 20, trial.output_bytes,
 			     trial.processes, generator.extra_memory};
-		out.generated = runner.run(argv, empty, gl);
-		const Run &g = out.generated;
+		Run g = runner.run(argv, empty, gl);
 		if (g.end != Run::End::Exited || g.code != 0) {
 			Cell c;
 			Ended(g, gl, c);
 			out.lines.push_back(at + "the generator failed: " + c.reason);
 			return out;
 		}
-		out.input = g.standard_output;
-		for (const Invalid &bad : Check(trial, runner, out.input, flags))
+		const fs::path &input = g.standard_output;
+		for (const Invalid &bad : Check(trial, runner, input, flags))
 			out.lines.push_back(at + (bad.fault ? "input validator fault on the generator's input: "
 							    : "the generator's input is invalid: ") +
 					    bad.validator + ": " + bad.said);
 		if (!out.lines.empty())
 			return out;
-		Test t{"stress-" + std::to_string(seed), false, out.input, {}};
+		Test t{"stress-" + std::to_string(seed), false, input, {}};
 		Limits ml = RunLimits(trial, *main);
-		out.answered = runner.run(main->argv, out.input, ml);
-		const Run &m = out.answered;
+		Run m = runner.run(main->argv, input, ml);
 		Cell mc;
 		mc.ran = true;
 		mc.cpu = m.cpu_seconds;
 		Ended(m, ml, mc);
-		if (Reading(mc, trial.seconds) != Outcome::AC) {
+		t.answer = Answer(m, way);
+		std::error_code ec;
+		if (Reading(mc, trial.seconds) != Outcome::AC)
 			out.lines.push_back(at + Name(*main) + " (the main submission) gets " + Failure(mc, trial.seconds) +
 					    "; no answer");
-			out.kept = true;
-			return out;
-		}
-		out.answer = t.answer = Answer(m, way);
-		if (out.answer.empty()) {
+		else if (t.answer.empty() || fs::file_size(t.answer, ec) == 0 || ec)
 			out.lines.push_back(at + Name(*main) + " (the main submission) wrote nothing on " + Reads(way) +
 					    "; no answer");
-			out.kept = true;
-			return out;
-		}
-		for (const auto &[e, ways] : others)
-			if (std::string failed = Fails(t, *e, ways); !failed.empty())
-				out.lines.push_back(at + Name(*e) + " gets " + failed);
-		out.kept = !out.lines.empty();
+		bool answered = out.lines.empty();
+		for (size_t i = 0; answered && i < others.size(); i++)
+			if (std::string failed = Fails(t, *others[i].first, others[i].second); !failed.empty())
+				out.lines.push_back(at + Name(*others[i].first) + " gets " + failed);
+		if (!out.lines.empty())
+			Keep(seed, out, input, answered ? t.answer : fs::path());
 		return out;
 	}
 };
-
-void Copy(const fs::path &from, const fs::path &to)
-{
-	std::ifstream in(from, std::ios::binary);
-	std::ofstream out(to, std::ios::binary | std::ios::trunc);
-	out << in.rdbuf();
-	out.close();
-	if (!in || !out)
-		throw std::runtime_error(to.string() + ": cannot be written");
-}
 
 } // namespace
 
 std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progress, bool &found)
 {
-	Stressing st{trial, runner, s, {}, nullptr, Way::Stdio, {}, {}, {}};
+	Stressing st{trial, runner, s, {}, nullptr, Way::Stdio, {}, {}, {}, {}};
 	st.main = &Main(trial, s.main);
 	st.way = AnswerWay(trial, *st.main);
 	for (const Entry &e : trial.entries)
@@ -208,7 +215,8 @@ std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progre
 	Parallel(seeds.size(), trial.jobs, [&](size_t i) {
 		seeds[i] = st.one((int)i + 1);
 		std::lock_guard<std::mutex> hold(lock);
-		if (progress && ++done <= seeds.size())
+		++done;
+		if (progress)
 			(void)std::fprintf(stderr, "\rverif-try: stress: %zu of %zu seeds%s", done, seeds.size(),
 					   done == seeds.size() ? "\r\033[K" : "  ");
 	});
@@ -227,14 +235,7 @@ std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progre
 		caught++;
 		for (const std::string &l : seed.lines)
 			lines += l + "\n";
-		if (!seed.kept)
-			continue;
-		fs::create_directories(s.into);
-		fs::path stem = s.into / ("stress-" + std::to_string(i + 1));
-		Copy(seed.input, stem.string() + ".in");
-		if (!seed.answer.empty())
-			Copy(seed.answer, stem.string() + ".ans");
-		lines += "  written: " + Plain(stem.string()) + (seed.answer.empty() ? ".in\n" : ".in and .ans\n");
+		lines += seed.written;
 	}
 	found = caught > 0;
 	lines += found ? "stress: " + std::to_string(caught) + " of " + std::to_string(s.seeds) + " seeds found something\n"
