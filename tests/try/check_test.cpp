@@ -95,6 +95,28 @@ TEST_F(Checks, Validators)
 		 {"invalid input: data/secret/2.in: input_validators/range: n=2 over 1",
 		  "invalid input: data/secret/10.in: input_validators/range: n=10 over 1"},
 		 1},
+		// An empty testdata.yaml sets nothing; an empty key sets no flags.
+		{"empty testdata.yaml",
+		 {{"input_validators/at_most.py", AtMost},
+		  {"data/testdata.yaml", "input_validator_flags: --max 1\n"},
+		  {"data/secret/testdata.yaml", ""}},
+		 {"invalid input: data/secret/2.in: input_validators/at_most.py: N = 2 is over 1",
+		  "invalid input: data/secret/10.in: input_validators/at_most.py: N = 10 is over 1"},
+		 1},
+		{"no flags",
+		 {{"input_validators/at_most.py", AtMost},
+		  {"data/testdata.yaml", "input_validator_flags: --max 0\n"},
+		  {"data/secret/testdata.yaml", "input_validator_flags:\n"}},
+		 {"invalid input: data/sample/1.in: input_validators/at_most.py: N = 1 is over 0",
+		  "invalid input: data/secret/10.in: input_validators/at_most.py: N = 10 is over 5"},
+		 1},
+		{"a program", {{"input_validators/check", "#!/bin/sh\nread n\n[ \"$n\" = 2 ] || exit 42\necho two\nexit 43\n", true}},
+		 {"invalid input: data/secret/2.in: input_validators/check: two"}, 1},
+		{"carriage return", {{"input_validators/crlf.py", "import sys\nsys.stdout.write('bad\\r\\nmore\\n')\nsys.exit(43)\n"}},
+		 {"invalid input: data/sample/1.in: input_validators/crlf.py: bad",
+		  "invalid input: data/secret/2.in: input_validators/crlf.py: bad",
+		  "invalid input: data/secret/10.in: input_validators/crlf.py: bad"},
+		 1},
 		{"folder of one source", {{"input_validators/v/at_most.py", AtMost}, {"input_validators/v/notes.txt", "x\n"}},
 		 {"invalid input: data/secret/10.in: input_validators/v/at_most.py: N = 10 is over 5"}, 1},
 		{"text validator", {{"data/secret/2.in", "2\x01\n"}},
@@ -113,8 +135,21 @@ TEST_F(Checks, Validators)
 		{"build makes no run", {{"input_validators/range/build", "#!/bin/sh\necho built\n", true}},
 		 {"input validator input_validators/range does not compile (its messages are on standard error)"}, 1,
 		 "its build left no executable run\nbuilt\n"},
+		{"build fails", {{"input_validators/range/build", Build + std::string("echo broken\nexit 2\n"), true},
+				 {"input_validators/range/check.sh", CheckSh}},
+		 {"input validator input_validators/range does not compile (its messages are on standard error)"}, 1,
+		 "its build ended with status 2\nbroken\n"},
+		{"several sources", {{"input_validators/v/a.py", AtMost}, {"input_validators/v/b.py", AtMost}},
+		 {"input validator input_validators/v not run: a folder of several sources needs an executable build that "
+		  "makes run"},
+		 0},
+		{"no program", {{"input_validators/README.md", "# about\n"}},
+		 {"input validator input_validators/README.md not run: no language has the ending '.md'"}, 0},
 		{"flags not text", {{"data/testdata.yaml", "input_validator_flags: [--max, 1]\n"}}, {}, 1,
 		 "testdata.yaml: input_validator_flags is not a line of flags"},
+		{"testdata.yaml not a map", {{"data/secret/testdata.yaml", "- --max\n"}}, {}, 1,
+		 "testdata.yaml: is not a map of keys"},
+		{"testdata.yaml not YAML", {{"data/testdata.yaml", "input_validator_flags: [\n"}}, {}, 1, "testdata.yaml"},
 	};
 	for (size_t i = 0; i < cases.size(); i++) {
 		const auto &c = cases[i];
@@ -290,6 +325,10 @@ TEST_F(Checks, Ways)
 	Submit("wrong_answer/right_in_file.cpp",
 	       head + "std::puts(\"2\"); " + file + "\"3.14\\n\", f); return std::fclose(f); }\n");
 	Submit("run_time_error/exit.cpp", "int main() { return 3; }\n");
+	// A nerix.out that is a link reads empty: its target is never read.
+	Submit("wrong_answer/link.cpp", "#include <cstdio>\n#include <unistd.h>\nint main() { std::FILE *f = "
+					"std::fopen(\"real\", \"w\"); std::fputs(\"3.14\\n\", f); std::fclose(f); "
+					"return symlink(\"real\", \"nerix.out\"); }\n");
 	struct Row {
 		const char *name, *result, *agrees, *answer, *holds;
 	};
@@ -308,7 +347,8 @@ TEST_F(Checks, Ways)
 		  {"accepted/to_stdout.cpp", "WA", "NO", "stdout", stdio},
 		  {"wrong_answer/wa.cpp", "WA", "yes", "both", "both"},
 		  {"wrong_answer/right_in_file.cpp", "AC", "NO", "both", stdio},
-		  {"run_time_error/exit.cpp", "RTE", "yes", "none", "both"}}},
+		  {"run_time_error/exit.cpp", "RTE", "yes", "none", "both"},
+		  {"wrong_answer/link.cpp", "WA", "yes", "nerix.out", "both"}}},
 		{{"--io", "files"},
 		 "answers read one way (--io files): nerix.out, as CMS, ejudge, Kilonova and Polygon read it",
 		 {{"accepted/echo.cpp", "AC", "yes", "both", files},
