@@ -14,6 +14,7 @@
 
 #include "output.h"
 #include "stress.h"
+#include "validate.h"
 #include "trial.h"
 
 namespace {
@@ -71,7 +72,16 @@ void WriteReport(std::ofstream &out, const Trial &trial, const std::string &file
 		throw std::runtime_error(file + ": cannot be written");
 }
 
-// The stress after the trial, its lines on standard output.
+void SayCompileErrors(const Trial &trial)
+{
+	for (const std::vector<Entry> *all : {&trial.validators, &trial.entries})
+		for (const Entry &e : *all)
+			if (e.state == Entry::State::CompileError)
+				Say(e.sub.relative.string() + " does not compile:\n" + e.why);
+}
+
+// The stress after the trial, its lines on standard output, after those
+// of the task's invalid inputs, which count as found.
 int StressTask(Trial &trial, const Stress &stress)
 {
 	Enter(trial);
@@ -80,15 +90,16 @@ int StressTask(Trial &trial, const Stress &stress)
 	bool progress = isatty(STDERR_FILENO) == 1;
 	Try(trial, runner, progress);
 	bool found = false;
-	std::string lines = RunStress(trial, runner, stress, progress, found);
+	std::string lines = InvalidLines(trial) + RunStress(trial, runner, stress, progress, found);
 	(void)std::fputs(lines.c_str(), stdout);
+	SayCompileErrors(trial);
 	for (const std::string &w : trial.warnings)
 		Say("warning: " + w);
 	if (Flushed() != 0) {
 		Say("standard output: cannot be written");
 		return 1;
 	}
-	return found ? 1 : 0;
+	return found || !trial.Valid() ? 1 : 0;
 }
 
 int TryTask(const fs::path &dir, const std::string &report, int jobs, const std::vector<Way> &ways,
@@ -118,10 +129,7 @@ int TryTask(const fs::path &dir, const std::string &report, int jobs, const std:
 	Enter(trial);
 	Try(trial, isatty(STDERR_FILENO) == 1);
 	(void)std::fputs(Table(trial).c_str(), stdout);
-	for (const std::vector<Entry> *all : {&trial.validators, &trial.entries})
-		for (const Entry &e : *all)
-			if (e.state == Entry::State::CompileError)
-				Say(e.sub.relative.string() + " does not compile:\n" + e.why);
+	SayCompileErrors(trial);
 	for (const std::string &w : trial.warnings)
 		Say("warning: " + w);
 	WriteReport(out, trial, report);

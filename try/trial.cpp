@@ -164,13 +164,16 @@ std::string Expected(const Expectation &e)
 	return join(e.required) + (Among(e.permitted, "AC") ? ", else AC" : "");
 }
 
+bool Trial::Valid() const
+{
+	return invalid.empty() && std::none_of(validators.begin(), validators.end(), [](const Entry &v) {
+		       return v.state == Entry::State::CompileError;
+	       });
+}
+
 bool Trial::Agrees() const
 {
-	if (!invalid.empty() || std::any_of(validators.begin(), validators.end(), [](const Entry &v) {
-		    return v.state == Entry::State::CompileError;
-	    }))
-		return false;
-	return std::all_of(entries.begin(), entries.end(), [&](const Entry &e) {
+	return Valid() && std::all_of(entries.begin(), entries.end(), [&](const Entry &e) {
 		return e.state == Entry::State::NotTried || !e.sub.expected.known || e.Agrees(seconds);
 	});
 }

@@ -106,6 +106,8 @@ struct Trial {
 	double load = 0;               // the machine's load when the runs ended
 	unsigned cores = 1;
 	std::vector<std::string> warnings;
+	// Every input valid, and every validator compiled.
+	bool Valid() const;
 	bool Agrees() const;
 };
 

@@ -296,6 +296,8 @@ TEST_F(Checks, StressGeneratorFaults)
 	EXPECT_EQ(r.status, 1) << r.out << r.err;
 	EXPECT_TRUE(Has(r.out, "\nseed 4: the generator's input is invalid: input_validators/at_most.py: over 3\n")) << r.out;
 	EXPECT_TRUE(Has(r.out, "\nseed 5: the generator's input is invalid")) << r.out;
+	// The task's own invalid input is said too, before the stress.
+	EXPECT_EQ(r.out.find("invalid input: data/secret/10.in: input_validators/at_most.py: over 3\nstress: "), 0u) << r.out;
 	EXPECT_FALSE(Has(r.out, "seed 3")) << r.out;
 	EXPECT_FALSE(fs::exists(into)); // an invalid input is no test
 	r = Checked("fails", {}, {"--stress", (work / "fails.py").string(), "--seeds", "3", "--into", into.string()});
