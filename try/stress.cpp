@@ -3,8 +3,10 @@
 // once. The runs are limited as the trial's, at its time limit.
 #include "stress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 
@@ -47,9 +49,10 @@ std::vector<Way> Watched(const Trial &trial, const Entry &e, const Entry &main)
 	std::vector<Way> ways;
 	if (&e == &main || e.state != Entry::State::Tried)
 		return ways;
-	for (Way w : trial.ways)
-		if (e.sub.expected.lower_bound ? e.Agrees(trial.seconds, e.On(w)) : e.Result(trial.seconds, e.On(w)) == "AC")
-			ways.push_back(w);
+	std::copy_if(trial.ways.begin(), trial.ways.end(), std::back_inserter(ways), [&](Way w) {
+		return e.sub.expected.lower_bound ? e.Agrees(trial.seconds, e.On(w))
+						  : e.Result(trial.seconds, e.On(w)) == "AC";
+	});
 	return ways;
 }
 
@@ -57,10 +60,9 @@ std::vector<Way> Watched(const Trial &trial, const Entry &e, const Entry &main)
 // which it holds.
 Way AnswerWay(const Trial &trial, const Entry &main)
 {
-	for (Way w : trial.ways)
-		if (main.Agrees(trial.seconds, main.On(w)))
-			return w;
-	return trial.ways[0];
+	auto held = std::find_if(trial.ways.begin(), trial.ways.end(),
+				 [&](Way w) { return main.Agrees(trial.seconds, main.On(w)); });
+	return held == trial.ways.end() ? trial.ways[0] : *held;
 }
 
 Limits RunLimits(const Trial &trial, const Entry &e)
@@ -179,7 +181,7 @@ struct Stressing {
 		bool answered = out.lines.empty();
 		for (size_t i = 0; answered && i < others.size(); i++)
 			if (std::string failed = Fails(t, *others[i].first, others[i].second); !failed.empty())
-				out.lines.push_back(at + Name(*others[i].first) + " gets " + failed);
+				out.lines.push_back((at + Name(*others[i].first) + " gets ").append(failed));
 		if (!out.lines.empty())
 			Keep(seed, out, input, answered ? t.answer : fs::path());
 		return out;

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -321,9 +322,8 @@ std::string Holds(const Trial &trial, const Entry &e)
 	if (e.state == Entry::State::NotTried || !e.sub.expected.known)
 		return "-";
 	std::vector<Way> held;
-	for (Way w : trial.ways)
-		if (e.Agrees(trial.seconds, e.On(w)))
-			held.push_back(w);
+	std::copy_if(trial.ways.begin(), trial.ways.end(), std::back_inserter(held),
+		     [&](Way w) { return e.Agrees(trial.seconds, e.On(w)); });
 	if (held.empty())
 		return "none";
 	if (held.size() == 2)

@@ -24,7 +24,7 @@ std::string FirstLine(const fs::path &file)
 {
 	std::ifstream in(file, std::ios::binary);
 	std::string line(240, '\0');
-	in.getline(&line[0], (std::streamsize)line.size());
+	in.getline(line.data(), (std::streamsize)line.size());
 	line.resize(std::char_traits<char>::length(line.c_str()));
 	if (!line.empty() && line.back() == '\r')
 		line.pop_back();
@@ -164,9 +164,9 @@ std::vector<Invalid> Check(const Trial &trial, Runner &runner, const fs::path &i
 void ValidateAll(Trial &trial, Runner &runner)
 {
 	const std::vector<Test> &tests = trial.task.tests;
-	std::vector<std::vector<std::string>> flags;
-	for (const Test &t : tests)
-		flags.push_back(Flags(trial.task, t));
+	std::vector<std::vector<std::string>> flags(tests.size());
+	for (size_t i = 0; i < tests.size(); i++)
+		flags[i] = Flags(trial.task, tests[i]);
 	std::vector<std::vector<Invalid>> found(tests.size());
 	Parallel(tests.size(), trial.jobs, [&](size_t i) {
 		found[i] = Check(trial, runner, tests[i].in, flags[i]);
