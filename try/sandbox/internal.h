@@ -96,12 +96,23 @@ struct Report {
 	int status;        // the submission's wait status
 	int wrote_file;    // it left a nerix.out, 2 when not a regular file
 	int wall_time;     // the keeper stopped it at the wall-clock limit
+	int full;          // a compile's: a file at the cap, or its folder full
 	long long cpu_us;  // user and system time of all its processes
 	long long peak_kb;
 };
 
+// What a run is asked to do: run a program on a test, or compile a source.
+struct Job {
+	bool compiling = false;
+	fs::path box;                   // a run's program folder; a compile's to fill
+	std::vector<std::string> argv;
+	fs::path input;                 // the Runner's copy of the input or the source
+	std::string name;               // its name in the run's folder
+};
+
 // What the builder needs, made before the clone.
 struct Plan {
+	bool compiling = false;
 	bool rootless = false;
 	std::string uid_map, gid_map;
 	std::vector<std::string> keeper, env;  // the keeper's command line
@@ -109,20 +120,21 @@ struct Plan {
 	std::string new_root;       // where the builder builds the run's root
 	std::vector<std::string> system_sources, system_targets;
 	std::vector<std::string> folders;  // made in the new root, in order
-	std::string programs_source, programs_target;
+	std::string programs_source, programs_target;  // none for a compile
 	std::string dev, proc;
 	std::vector<std::string> device_sources, device_targets;
 	std::vector<std::string> link_targets;
 	std::string run_target, run_options;  // the run's folder, in the new root
 	std::string run_folder;               // the same, once the root is entered
-	std::string input_source, input_target;  // the copy of the input, and nerix.in
+	std::string input_source, input_target;  // the copy of the input (nerix.in) or source
 	int output = -1, stdout_file = -1, null = -1, report = -1;
 	int self = -1;  // this program, the keeper
 };
 
 // The keeper's descriptors, from the builder: its report pipe, the
-// Runner's file for nerix.out, the file of the submission's standard
-// output, and /dev/null for its standard error.
+// Runner's file for nerix.out (a compile's: the folder to fill), the file
+// of the submission's standard output, and /dev/null for its standard
+// error (a compile's: its input).
 const int KeptReport = 3, KeptOutput = 4, KeptStdout = 5, KeptNull = 6;
 
 // The keeper's name, its argv[0]: see KeeperLine.
@@ -135,12 +147,11 @@ void Send(int fd, const Report &r);
 [[noreturn]] void Abort(int report, Step step);
 
 // The keeper's command line, for the submission argv under the limits.
-std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const Limits &limits,
-	bool rootless, uid_t uid);
+std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::string> &argv,
+	const Limits &limits, bool rootless, uid_t uid);
 // Prepares, in p, all that the builder needs to build the run's root
 // (root.cpp).
-void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &argv,
-	const Limits &limits, const fs::path &input, uid_t uid);
+void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid);
 // The builder, just cloned: builds the run's root and executes the keeper.
 [[noreturn]] void Builder(const Plan &p);
 // The run's filter of system calls (filter.cpp).

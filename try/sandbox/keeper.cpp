@@ -6,7 +6,7 @@
 // called setsid(). It keeps the wall-clock limit, killing all at it. It
 // reaps all of them, sends their CPU time and peak memory up a pipe, and
 // copies nerix.out, if the run made one, out of the tmpfs, which goes with
-// the namespace.
+// the namespace; a compile's whole folder.
 //
 // As root, the submission executes as the slot's user (slot.cpp); not as
 // root, as the calling user in the builder's user namespace. Either way it
@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/seccomp.h>
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 
@@ -54,6 +56,7 @@ namespace {
 
 // What the keeper is told, on its command line.
 struct Keep {
+	bool compiling = false;
 	bool rootless = true;
 	uid_t uid = 0;
 	std::vector<rlimit> limits;  // as in Limited
@@ -62,10 +65,10 @@ struct Keep {
 	char **argv = nullptr;       // the submission's
 };
 
-// KeeperName, the uid or "-" when rootless, the CPU time limit in whole
-// seconds, the output cap, the processes and memory limits, the wall-clock
-// limit in microseconds, then the submission's argv.
-const int KeeperArgs = 7;
+// KeeperName, "run" or "compile", the uid or "-" when rootless, the CPU
+// time limit in whole seconds, the output cap, the processes and memory
+// limits, the wall-clock limit in microseconds, then the submission's argv.
+const int KeeperArgs = 8;
 const int Limited[] = {RLIMIT_CPU, RLIMIT_FSIZE, RLIMIT_NPROC, RLIMIT_CORE, RLIMIT_STACK,
 	RLIMIT_AS};
 
@@ -90,6 +93,8 @@ rlimit Limit(unsigned long long value)
 Keep Told(char **argv)
 {
 	Keep k;
+	k.compiling = std::strcmp(argv[1], "compile") == 0;
+	++argv;
 	k.rootless = std::strcmp(argv[1], "-") == 0;
 	if (!k.rootless)
 		k.uid = static_cast<uid_t>(Number(argv[1]));
@@ -105,7 +110,7 @@ Keep Told(char **argv)
 	k.wall_us = static_cast<long long>(Number(argv[6]));
 	k.limits = {cpu, Limit(Number(argv[3])), Limit(Number(argv[4])), Limit(0), stack,
 		Limit(k.memory)};
-	k.argv = argv + KeeperArgs;
+	k.argv = argv + KeeperArgs - 1;
 	return k;
 }
 
@@ -115,11 +120,13 @@ Keep Told(char **argv)
 		if (!ok)
 			Abort(KeptReport, step);
 	};
-	int in = open("nerix.in", O_RDONLY);
+	// A compile reads nothing, and its errors are its messages.
+	int in = k.compiling ? dup(KeptNull) : open("nerix.in", O_RDONLY);
 	check(in >= 0, StepStreams);
 	if (in != 0)
 		check(dup2(in, 0) == 0 && close(in) == 0, StepStreams);
-	check(dup2(KeptStdout, 1) == 1 && dup2(KeptNull, 2) == 2, StepStreams);
+	int errors = k.compiling ? KeptStdout : KeptNull;
+	check(dup2(KeptStdout, 1) == 1 && dup2(errors, 2) == 2, StepStreams);
 	if (!k.rootless) {
 		check(setgroups(0, nullptr) == 0, StepUser);
 		check(setresgid(k.uid, k.uid, k.uid) == 0, StepUser);
@@ -131,6 +138,16 @@ Keep Told(char **argv)
 	check(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0, StepLimits);
 	execve(k.argv[0], k.argv, envp);
 	Abort(KeptReport, StepExec);
+}
+
+bool CopyFile(int from, int to)
+{
+	off_t offset = 0;
+	for (;;) {
+		ssize_t n = sendfile(to, from, &offset, 1 << 30);
+		if (n <= 0)
+			return n == 0;
+	}
 }
 
 // Copies nerix.out, if the run left one, to the Runner's file. Returns
@@ -152,18 +169,69 @@ int KeepOutput(const Keep &k, int folder)
 	if (k.rootless && fchmodat(folder, "nerix.out", 0600, 0) != 0)
 		Abort(KeptReport, StepOutput);
 	int fd = openat(folder, "nerix.out", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0)
+	if (fd < 0 || !CopyFile(fd, KeptOutput))
 		Abort(KeptReport, StepOutput);
-	off_t offset = 0;
-	for (;;) {
-		ssize_t n = sendfile(KeptOutput, fd, &offset, 1 << 30);
-		if (n < 0)
-			Abort(KeptReport, StepOutput);
-		if (n == 0)
-			break;
-	}
 	(void)close(fd);
 	return 1;
+}
+
+// Copies the files and folders of the folder from into the folder to, by
+// descriptors alone: a link or a device is left behind. Every process of
+// the compile has ended, so nothing changes under it; its count is held
+// by the tmpfs's inodes. Readable by the runs' users, and executable
+// where it was. Sets full when a file is at the cap.
+void CopyTree(const Keep &k, int from, int to, int &full)
+{
+	int listed = dup(from);
+	DIR *dir = listed < 0 ? nullptr : fdopendir(listed);
+	if (dir == nullptr)
+		Abort(KeptReport, StepOutput);
+	while (dirent *e = readdir(dir)) {
+		const char *name = e->d_name;
+		if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+			continue;
+		struct stat st {};
+		if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+			Abort(KeptReport, StepOutput);
+		bool folder = S_ISDIR(st.st_mode);
+		if (!folder && !S_ISREG(st.st_mode))
+			continue;
+		// Not as root, what the compile made unreadable is made readable.
+		mode_t needed = folder ? 0700 : 0400;
+		if (k.rootless && (st.st_mode & needed) != needed &&
+			fchmodat(from, name, needed, 0) != 0)
+			Abort(KeptReport, StepOutput);
+		mode_t mode = folder || (st.st_mode & 0111) != 0 ? 0755 : 0644;
+		if (!folder && static_cast<rlim_t>(st.st_size) >= k.limits[1].rlim_cur)
+			full = 1;
+		int source = openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+			(folder ? O_DIRECTORY : 0));
+		if (folder && source >= 0 && mkdirat(to, name, 0700) != 0)
+			Abort(KeptReport, StepOutput);
+		int target = source < 0 ? -1 : folder ?
+			openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
+			openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		if (target < 0 || fchmod(target, mode) != 0)
+			Abort(KeptReport, StepOutput);
+		if (folder)
+			CopyTree(k, source, target, full);
+		else if (!CopyFile(source, target))
+			Abort(KeptReport, StepOutput);
+		(void)close(source);
+		(void)close(target);
+	}
+	(void)closedir(dir);
+}
+
+// Copies a compile's folder out, and tells whether it was full.
+void KeepFolder(const Keep &k, int folder, Report &r)
+{
+	struct statfs fs {};
+	if ((k.rootless && fchmod(folder, 0700) != 0) || fstatfs(folder, &fs) != 0)
+		Abort(KeptReport, StepOutput);
+	// A tmpfs keeps no block for itself: no block left is no room left.
+	r.full = fs.f_bavail == 0;
+	CopyTree(k, folder, KeptOutput, r.full);
 }
 
 void Tick(int /*signal*/) {}
@@ -285,7 +353,10 @@ void Keeper(int argc, char **argv, char **envp)
 	r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
 		ru.ru_stime.tv_usec;
 	r.peak_kb = ru.ru_maxrss;
-	r.wrote_file = KeepOutput(k, folder);
+	if (!k.compiling)
+		r.wrote_file = KeepOutput(k, folder);
+	else
+		KeepFolder(k, folder, r);
 	Send(KeptReport, r);
 	_exit(0);
 }
@@ -296,8 +367,8 @@ __attribute__((used, section(".init_array"))) void (*KeeperEntry)(int, char **, 
 }  // namespace
 
 // The keeper's command line: see KeeperArgs.
-std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const Limits &l,
-	bool rootless, uid_t uid)
+std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::string> &argv,
+	const Limits &l, bool rootless, uid_t uid)
 {
 	// The kernel's count of CPU time for the limit runs a little apart
 	// from the reading: the limit is a backstop, a second above, and the
@@ -306,7 +377,8 @@ std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const 
 	// Not as root, the keeper is one of the user's processes in the run's
 	// namespace.
 	auto processes = static_cast<unsigned long long>(l.processes) + (rootless ? 1 : 0);
-	std::vector<std::string> line = {KeeperName, rootless ? "-" : std::to_string(uid),
+	std::vector<std::string> line = {KeeperName, compiling ? "compile" : "run",
+		rootless ? "-" : std::to_string(uid),
 		std::to_string(seconds), std::to_string(l.output_bytes), std::to_string(processes),
 		std::to_string(l.memory_bytes),
 		std::to_string(static_cast<long long>(std::ceil(l.wall_seconds * 1e6)))};

@@ -5,14 +5,16 @@
 //   /usr /etc /opt ...    the system's folders, read-only
 //   /dev                  null, zero, full, random, urandom and nothing else
 //   /proc                 the run's own processes only
-//   ROOT/programs         the programs the runs execute, read-only
+//   ROOT/programs/N       the folder of the run's own program, read-only;
+//                         a compile has none
 //   ROOT/run              the run's folder: a tmpfs of its own, sized for the
 //                         output cap, holding only nerix.in: a read-only
-//                         copy of the test's input, made at its first run
+//                         copy of the test's input, made at its first run;
+//                         a compile's holds a read-only copy of the source
 //
 // where ROOT is the Runner's folder. Nothing else of the machine is there:
-// not the task, not the answers, not another run, not the Runner's outputs;
-// and no network. The builder then executes this program afresh as the
+// not the task, not the answers, not another run nor another program, not
+// the Runner's outputs; and no network. The builder then executes this program afresh as the
 // run's keeper (keeper.cpp).
 //
 // Not as root, the builder makes a user namespace of its own, in which
@@ -134,15 +136,17 @@ void BuildRoot(const Plan &p)
 	ShowSystem(p);
 	for (const std::string &folder : p.folders)
 		Check(p, mkdir(folder.c_str(), 0755) == 0, StepFolder);
-	Check(p, Bind(p.programs_source.c_str(), p.programs_target.c_str()), StepBind);
-	Check(p, SetReadOnly(p.programs_target.c_str(), true), StepReadOnly);
+	if (!p.programs_source.empty()) {
+		Check(p, Bind(p.programs_source.c_str(), p.programs_target.c_str()), StepBind);
+		Check(p, SetReadOnly(p.programs_target.c_str(), true), StepReadOnly);
+	}
 	MakeDevices(p);
 	Check(p, mount("proc", p.proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
 		StepProc);
 	Check(p, mount("tmpfs", p.run_target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
 			p.run_options.c_str()) == 0, StepRunFolder);
-	// nerix.in, the Runner's copy of the input, read-only: a large input
-	// is not held in memory as the tmpfs's would be.
+	// nerix.in (or the source), the Runner's copy, read-only: a large
+	// input is not held in memory as the tmpfs's would be.
 	int in = open(p.input_target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
 	Check(p, in >= 0 && close(in) == 0, StepInput);
 	Check(p, mount(p.input_source.c_str(), p.input_target.c_str(), nullptr, MS_BIND, nullptr) == 0,
@@ -193,14 +197,18 @@ void BuildRoot(const Plan &p)
 	StartKeeper(p);
 }
 
-void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &argv,
-	const Limits &limits, const fs::path &input, uid_t uid)
+void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid)
 {
+	p.compiling = job.compiling;
 	p.rootless = geteuid() != 0;
 	p.uid_map = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1\n";
 	p.gid_map = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1\n";
-	p.keeper = KeeperLine(argv, limits, p.rootless, uid);
+	p.keeper = KeeperLine(job.compiling, job.argv, limits, p.rootless, uid);
 	p.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
+	// A compiler's scratch files go into its own folder, the one place
+	// it may write.
+	if (job.compiling)
+		p.env.push_back("TMPDIR=" + Text(root / "run"));
 	for (const std::string &a : p.keeper)
 		p.keeper_c.push_back(a.c_str());
 	p.keeper_c.push_back(nullptr);
@@ -220,13 +228,16 @@ void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &arg
 		inside /= part;
 		p.folders.push_back(Text(inside));
 	}
-	p.folders.push_back(Text(inside / "programs"));
+	if (!job.compiling) {
+		p.folders.push_back(Text(inside / "programs"));
+		p.folders.push_back(Text(inside / "programs" / job.box.filename()));
+		p.programs_source = Text(job.box);
+		p.programs_target = p.folders.back();
+	}
 	p.folders.push_back(Text(inside / "run"));
-	p.programs_source = Text(root / "programs");
-	p.programs_target = Text(inside / "programs");
 	p.run_target = Text(inside / "run");
-	p.input_source = Text(input);
-	p.input_target = Text(inside / "run" / "nerix.in");
+	p.input_source = Text(job.input);
+	p.input_target = Text(inside / "run" / job.name);
 	p.run_folder = Text(root / "run");
 	p.dev = p.new_root + "/dev";
 	p.proc = p.new_root + "/proc";
@@ -237,9 +248,11 @@ void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &arg
 	}
 	for (const auto &link : DeviceLinks)
 		p.link_targets.push_back(p.dev + "/" + link[1]);
-	// Room for nerix.out at its cap, and a little more.
+	// Room for nerix.out at its cap, and a little more; a compile's
+	// files, all of them, within its cap.
 	unsigned long long size = limits.output_bytes + (1ULL << 20);
-	p.run_options = "size=" + std::to_string(size) + ",nr_inodes=1024,mode=0700";
+	p.run_options = "size=" + std::to_string(size) + ",nr_inodes=" +
+		(job.compiling ? "4096" : "1024") + ",mode=0700";
 	if (!p.rootless)
 		p.run_options += ",uid=" + std::to_string(uid) + ",gid=" + std::to_string(uid);
 }

@@ -161,7 +161,7 @@ void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsi
 	bool signalled = !timed_out && WIFSIGNALED(status);
 	if (signalled && run.code == SIGSYS)
 		run.end = Run::End::Memory;
-	if (size >= limits.output_bytes || (signalled && run.code == SIGXFSZ))
+	if (size >= limits.output_bytes || r.full != 0 || (signalled && run.code == SIGXFSZ))
 		run.end = Run::End::Output;
 	if (timed_out)
 		run.end = Run::End::WallTime;
@@ -239,6 +239,30 @@ fs::path Runner::programs() const
 	return root_ / "programs";
 }
 
+fs::path Runner::box()
+{
+	unsigned long n = 0;
+	{
+		std::lock_guard<std::mutex> hold(inputs_lock_);
+		n = boxes_++;
+	}
+	fs::path folder = programs() / std::to_string(n);
+	if (mkdir(folder.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0)
+		Fail("cannot make " + Text(folder));
+	return folder;
+}
+
+// box, when it is a folder that box() made.
+fs::path Runner::Box(const fs::path &box) const
+{
+	struct stat st {};
+	if (box.parent_path() != programs() || box.filename().empty() ||
+		box.filename().string().find_first_not_of("0123456789") != std::string::npos ||
+		lstat(box.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		throw std::runtime_error(Text(box) + ": not a folder of the runs' programs");
+	return box;
+}
+
 bool Runner::sees(const fs::path &path) const
 {
 	std::error_code error;
@@ -271,17 +295,45 @@ fs::path Runner::Input(const fs::path &input)
 	return copy;
 }
 
-Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, const Limits &limits)
+Run Runner::run(const fs::path &box, const std::vector<std::string> &argv, const fs::path &input,
+	const Limits &limits)
 {
+	Job job;
+	job.box = Box(box);
+	job.argv = argv;
+	job.input = Input(input);
+	job.name = "nerix.in";
+	return Start(job, limits);
+}
+
+Run Runner::compile(const fs::path &box, const std::vector<std::string> &argv, const fs::path &source,
+	const Limits &limits)
+{
+	Job job;
+	job.compiling = true;
+	job.box = Box(box);
+	job.argv = argv;
+	job.name = source.filename().string();
+	if (job.name.empty() || job.name == "." || job.name == "..")
+		throw std::runtime_error(Text(source) + ": not a file's name");
+	job.input = Input(source);
+	return Start(job, limits);
+}
+
+Run Runner::Start(const Job &job, const Limits &limits)
+{
+	const std::vector<std::string> &argv = job.argv;
 	if (argv.empty())
 		throw std::runtime_error("a run needs a program");
 	Slot slot;
 	unsigned long id = ++run_count;
 	Run result;
-	fs::path copy = Input(input);
 	fs::path file = root_ / "out" / (std::to_string(id) + ".out");
 	fs::path standard = root_ / "out" / (std::to_string(id) + ".stdout");
-	Fd out(Create(file));
+	Fd out(job.compiling ? open(job.box.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
+		Create(file));
+	if (out.Get() < 0)
+		Fail(Text(job.box));
 	Fd std_out(Create(standard));
 	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
 	if (null.Get() < 0)
@@ -296,7 +348,7 @@ Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, con
 	Fd writing(pipe_fds[1]);
 
 	Plan p;
-	MakePlan(p, root_, argv, limits, copy, slot.Uid());
+	MakePlan(p, root_, job, limits, slot.Uid());
 	p.output = out.Get();
 	p.stdout_file = std_out.Get();
 	p.null = null.Get();
