@@ -55,6 +55,9 @@ public:
 	Slot(const Slot &) = delete;
 	Slot &operator=(const Slot &) = delete;
 	uid_t Uid() const;
+	// As root, the slot's network namespace, made at its first call;
+	// else -1, and each run makes its own.
+	int Network();
 
 private:
 	size_t index_ = 0;
@@ -129,6 +132,7 @@ struct Plan {
 	std::string input_source, input_target;  // the copy of the input (nerix.in) or source
 	int output = -1, stdout_file = -1, null = -1, report = -1;
 	int self = -1;  // this program, the keeper
+	int network = -1;  // the slot's network namespace, to enter; -1: a new one
 };
 
 // The keeper's descriptors, from the builder: its report pipe, the

@@ -1,6 +1,6 @@
-// The run's root, built by the builder: a copy of this process, cloned
-// in new mount, PID, IPC and network namespaces, which builds the run's
-// whole view of the machine:
+// The run's root, built by the builder: a process cloned in new mount,
+// PID, IPC and network namespaces, which builds the run's whole view of
+// the machine:
 //
 //   /usr /etc /opt ...    the system's folders, read-only
 //   /dev                  null, zero, full, random, urandom and nothing else
@@ -21,9 +21,10 @@
 // the run is the calling user; that namespace also gives the run a
 // processes count of its own.
 //
-// The builder is made by a raw clone() while other threads may hold
-// locks: it makes system calls only, and never allocates. Everything it
-// needs is prepared before the clone, by MakePlan.
+// The builder shares this process's memory until its exec, while other
+// threads may hold locks: it makes system calls only, never allocates, and
+// writes nothing but its own stack (and errno, its caller's, which waits).
+// Everything it needs is prepared before the clone, by MakePlan.
 #include "internal.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -66,10 +68,12 @@ bool WriteAll(const char *path, const std::string &text)
 // open at the clone, a pipe whose reader waits for its end among them.
 void CloseOthers(const Plan &p)
 {
-	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.self};
+	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.self, p.network};
 	std::sort(std::begin(keep), std::end(keep));
 	unsigned from = 0;
 	for (int fd : keep) {
+		if (fd < 0)
+			continue;
 		if (static_cast<unsigned>(fd) > from)
 			(void)close_range(from, static_cast<unsigned>(fd) - 1, 0);
 		from = static_cast<unsigned>(fd) + 1;
@@ -187,6 +191,8 @@ void BuildRoot(const Plan &p)
 	pollfd reader{p.report, 0, 0};
 	if (poll(&reader, 1, 0) != 0)
 		_exit(127);
+	if (p.network >= 0)
+		Check(p, setns(p.network, CLONE_NEWNET) == 0, StepNamespaces);
 	if (p.rootless) {
 		Check(p, WriteAll("/proc/self/setgroups", "deny"), StepUserMap);
 		Check(p, WriteAll("/proc/self/uid_map", p.uid_map), StepUserMap);

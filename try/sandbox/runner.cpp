@@ -30,6 +30,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <pthread.h>
+
 namespace sandbox {
 namespace {
 
@@ -62,6 +64,36 @@ std::atomic<unsigned long> run_count{0};
 // Seconds past the wall-clock limit that the keeper has to end the run
 // and report.
 const double Backstop = 5;
+
+// The builder shares this process's memory until it executes the keeper
+// (CLONE_VM, CLONE_VFORK): nothing of the Runner's address space is copied
+// for it, nor torn down at its exec, however large the Runner grows. The
+// calling thread waits meanwhile; the builder has a stack of its own, one
+// for each thread, since each thread's runs come one after another.
+const size_t BuilderStack = 128 << 10;
+thread_local std::vector<char> builder_stack;
+
+int Build(void *plan)
+{
+	Builder(*static_cast<const Plan *>(plan));
+}
+
+// Clones the builder with flags, every signal blocked meanwhile, so that
+// no handler of this process runs in it. The keeper's pid, or -1.
+pid_t StartBuilder(const Plan &p, int flags)
+{
+	if (builder_stack.empty())
+		builder_stack.resize(BuilderStack);
+	sigset_t all, kept;
+	if (sigfillset(&all) != 0 || pthread_sigmask(SIG_SETMASK, &all, &kept) != 0)
+		return -1;
+	pid_t pid = clone(Build, builder_stack.data() + builder_stack.size(),
+		flags | CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<Plan *>(&p));
+	int error = errno;
+	(void)pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+	errno = error;
+	return pid;
+}
 
 
 // Copies the task's input to copy, read-only, for one run.
@@ -354,17 +386,18 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	p.null = null.Get();
 	p.report = writing.Get();
 	p.self = self.Get();
+	p.network = slot.Network();
 
-	// Also a network of its own: none.
-	unsigned long flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNET | SIGCHLD;
+	// Also a network of its own, or its slot's: none.
+	int flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWIPC;
+	if (p.network < 0)
+		flags |= CLONE_NEWNET;
 	if (p.rootless)
 		flags |= CLONE_NEWUSER;
 	auto start = std::chrono::steady_clock::now();
-	long keeper = syscall(SYS_clone, flags, nullptr, nullptr, nullptr, nullptr);
+	pid_t keeper = StartBuilder(p, flags);
 	if (keeper < 0)
 		Fail(std::string(StepNames[StepNamespaces]) + " (" + argv[0] + ")");
-	if (keeper == 0)
-		Builder(p);
 	writing.Reset();
 
 	Report r{};
