@@ -94,6 +94,7 @@ private:
 	std::mutex inputs_lock_;
 	std::map<fs::path, fs::path> inputs_;  // each test's input, and the runs' copy of it
 	unsigned long boxes_ = 0;               // under inputs_lock_
+	std::vector<int> skeletons_;            // as root, each slot's skeleton of a root, once made
 };
 
 #endif

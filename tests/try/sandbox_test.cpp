@@ -665,8 +665,9 @@ TEST_F(Sandbox, Compiles)
 			{Compiler, "-x", "c", "-o", "program", "./shadow.c"}, Normal, ::Run::End::Exited, false, "shadow", {"shadow.c"}},
 		{"s", "", {sh, "-c", "echo out; echo errors >&2; cat; exit 3"}, Normal, ::Run::End::Exited, false,
 			"out\nerrors\n", {"s"}},
-		{"s", "", {sh, "-c", "test -e " + programs + " && echo seen || echo unseen"}, Normal,
-			::Run::End::Exited, true, "unseen", {"s"}},
+		// No program: not another's, not its own.
+		{"s", "", {sh, "-c", "echo \"[$(ls -A " + programs + ")]\""}, Normal, ::Run::End::Exited, true,
+			"[]\n", {"s"}},
 		// Files and folders are kept, links and what cannot be read not.
 		{"s", "", {sh, "-c", "mkdir -p d/e && echo x >d/e/f && chmod 0 d/e/f d/e && ln -s /etc/passwd link && "
 			"mkfifo fifo && chmod 0 ."}, Normal, ::Run::End::Exited, true, "", {"s", "d", "d/e", "d/e/f"}},

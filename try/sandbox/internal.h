@@ -47,7 +47,8 @@ private:
 	int fd_;
 };
 
-// The slot of a run among the runs at once (slot.cpp).
+// The slots of the runs at once (slot.cpp).
+constexpr int SlotCount = 256;
 class Slot {
 public:
 	Slot();
@@ -55,6 +56,7 @@ public:
 	Slot(const Slot &) = delete;
 	Slot &operator=(const Slot &) = delete;
 	uid_t Uid() const;
+	size_t Index() const { return index_; }
 	// As root, the slot's network namespace, made at its first call;
 	// else -1, and each run makes its own.
 	int Network();
@@ -123,16 +125,19 @@ struct Plan {
 	std::string new_root;       // where the builder builds the run's root
 	std::vector<std::string> system_sources, system_targets;
 	std::vector<std::string> folders;  // made in the new root, in order
-	std::string programs_source, programs_target;  // none for a compile
+	std::string programs_source;  // the program's folder; none for a compile
 	std::string dev, proc;
 	std::vector<std::string> device_sources, device_targets;
 	std::vector<std::string> link_targets;
-	std::string run_target, run_options;  // the run's folder, in the new root
-	std::string run_folder;               // the same, once the root is entered
-	std::string input_source, input_target;  // the copy of the input (nerix.in) or source
+	std::string run_options;
+	// Where the run sees them, once its root is entered: its folder, the
+	// programs' folder, its program's, and its nerix.in (or source).
+	std::string run_folder, programs_inside, box_inside, input_inside;
+	std::string input_source;  // the Runner's copy of the input, or of the source
 	int output = -1, stdout_file = -1, null = -1, report = -1;
 	int self = -1;  // this program, the keeper
 	int network = -1;  // the slot's network namespace, to enter; -1: a new one
+	int skeleton = -1;  // the slot's root, a mount namespace to copy; -1: built afresh
 };
 
 // The keeper's descriptors, from the builder: its report pipe, the
@@ -158,6 +163,10 @@ std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::strin
 void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid);
 // The builder, just cloned: builds the run's root and executes the keeper.
 [[noreturn]] void Builder(const Plan &p);
+// Cloned in a mount namespace of its own, sharing memory and descriptors:
+// makes that the skeleton of the runs' roots, and sends a descriptor of it
+// up p.report, as a Report's status (root.cpp).
+int Skeleton(void *plan);
 // The run's filter of system calls (filter.cpp).
 std::vector<sock_filter> RunFilter(unsigned long long limit);
 

@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -148,6 +149,22 @@ bool CopyFile(int from, int to)
 		if (n <= 0)
 			return n == 0;
 	}
+}
+
+// The submission is cloned sharing the keeper's memory until its exec
+// (CLONE_VM, CLONE_VFORK), as posix_spawn does: nothing of the keeper is
+// copied. Until then it makes system calls only, on a stack of its own.
+struct Start {
+	const Keep *keep;
+	const sock_fprog *filter;
+	char **envp;
+};
+alignas(16) char submission_stack[64 << 10];
+
+int StartSubmission(void *start)
+{
+	const Start &s = *static_cast<const Start *>(start);
+	Submission(*s.keep, *s.filter, s.envp);
 }
 
 // Copies nerix.out, if the run left one, to the Runner's file. Returns
@@ -340,11 +357,11 @@ void Keeper(int argc, char **argv, char **envp)
 	sock_fprog filter{};
 	filter.len = static_cast<unsigned short>(code.size());
 	filter.filter = code.data();
-	pid_t child = fork();
+	Start start{&k, &filter, envp};
+	pid_t child = clone(StartSubmission, submission_stack + sizeof submission_stack,
+		CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
 	if (child < 0)
 		Abort(KeptReport, StepStart);
-	if (child == 0)
-		Submission(k, filter, envp);
 	Report r{};
 	Reap(child, k.wall_us, r);
 	rusage ru{};

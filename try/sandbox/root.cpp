@@ -68,7 +68,7 @@ bool WriteAll(const char *path, const std::string &text)
 // open at the clone, a pipe whose reader waits for its end among them.
 void CloseOthers(const Plan &p)
 {
-	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.self, p.network};
+	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.self, p.network, p.skeleton};
 	std::sort(std::begin(keep), std::end(keep));
 	unsigned from = 0;
 	for (int fd : keep) {
@@ -131,8 +131,10 @@ void MakeDevices(const Plan &p)
 	Check(p, SetReadOnly(p.dev.c_str(), false), StepDevices);
 }
 
-// Builds the run's root in a tmpfs at p.new_root and enters it.
-void BuildRoot(const Plan &p)
+// Builds the skeleton of a run's root in a tmpfs at p.new_root, in a
+// mount namespace of the builder's own: the system's folders, /dev, and
+// the folders that a run's mounts go on.
+void BuildSkeleton(const Plan &p)
 {
 	Check(p, mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, StepPrivate);
 	Check(p, mount("tmpfs", p.new_root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -140,27 +142,93 @@ void BuildRoot(const Plan &p)
 	ShowSystem(p);
 	for (const std::string &folder : p.folders)
 		Check(p, mkdir(folder.c_str(), 0755) == 0, StepFolder);
-	if (!p.programs_source.empty()) {
-		Check(p, Bind(p.programs_source.c_str(), p.programs_target.c_str()), StepBind);
-		Check(p, SetReadOnly(p.programs_target.c_str(), true), StepReadOnly);
-	}
 	MakeDevices(p);
-	Check(p, mount("proc", p.proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
-		StepProc);
-	Check(p, mount("tmpfs", p.run_target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-			p.run_options.c_str()) == 0, StepRunFolder);
-	// nerix.in (or the source), the Runner's copy, read-only: a large
-	// input is not held in memory as the tmpfs's would be.
-	int in = open(p.input_target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-	Check(p, in >= 0 && close(in) == 0, StepInput);
-	Check(p, mount(p.input_source.c_str(), p.input_target.c_str(), nullptr, MS_BIND, nullptr) == 0,
-		StepInput);
-	Check(p, SetReadOnly(p.input_target.c_str(), false), StepInput);
+}
+
+// Makes the skeleton the root, read-only, and the machine's unseen.
+void EnterSkeleton(const Plan &p)
+{
 	Check(p, chdir(p.new_root.c_str()) == 0, StepPivot);
 	Check(p, syscall(SYS_pivot_root, ".", ".") == 0, StepPivot);
 	Check(p, umount2(".", MNT_DETACH) == 0, StepPivot);
 	Check(p, SetReadOnly("/", false), StepReadOnly);
+}
+
+// The run's own mounts of what the machine holds, made while it is seen:
+// its program's folder and its input (or source), read-only, each a
+// mount of its own, not yet anywhere.
+struct Trees {
+	int box = -1, input = -1;
+};
+
+int Tree(const Plan &p, const std::string &path)
+{
+	int fd = open_tree(AT_FDCWD, path.c_str(), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
+	Check(p, fd >= 0, StepBind);
+	mount_attr attr{};
+	attr.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
+	Check(p, mount_setattr(fd, "", AT_EMPTY_PATH, &attr, sizeof attr) == 0, StepReadOnly);
+	return fd;
+}
+
+Trees OpenTrees(const Plan &p)
+{
+	Trees t;
+	if (!p.programs_source.empty())
+		t.box = Tree(p, p.programs_source);
+	t.input = Tree(p, p.input_source);
+	return t;
+}
+
+bool Attach(int tree, const std::string &target)
+{
+	return move_mount(tree, "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0;
+}
+
+// Adds the run's own to the skeleton, its root: /proc unless there,
+// its folder, holding nerix.in (or the source), and its program's folder.
+void AddRun(const Plan &p, const Trees &t, bool proc)
+{
+	if (proc)
+		Check(p, mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
+			StepProc);
+	Check(p, mount("tmpfs", p.run_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+			p.run_options.c_str()) == 0, StepRunFolder);
+	// nerix.in (or the source), the Runner's copy, read-only: a large
+	// input is not held in memory as the tmpfs's would be.
+	int in = open(p.input_inside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+	Check(p, in >= 0 && close(in) == 0, StepInput);
+	Check(p, Attach(t.input, p.input_inside), StepInput);
+	if (t.box >= 0) {
+		Check(p, mount("tmpfs", p.programs_inside.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+				"size=4k,nr_inodes=8,mode=0755") == 0, StepBind);
+		Check(p, mkdir(p.box_inside.c_str(), 0755) == 0, StepBind);
+		Check(p, Attach(t.box, p.box_inside), StepBind);
+		Check(p, SetReadOnly(p.programs_inside.c_str(), false), StepReadOnly);
+	}
 	Check(p, chdir(p.run_folder.c_str()) == 0, StepPivot);
+}
+
+// Builds the run's root afresh and enters it. Its /proc is mounted before
+// the machine's is unseen: in a user namespace, the kernel mounts a new one
+// only beside one that shows all.
+void BuildRoot(const Plan &p)
+{
+	Trees t = OpenTrees(p);
+	BuildSkeleton(p);
+	Check(p, mount("proc", p.proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
+		StepProc);
+	EnterSkeleton(p);
+	AddRun(p, t, false);
+}
+
+// Enters a copy of the slot's skeleton, and adds the run's own to it.
+void ReuseRoot(const Plan &p)
+{
+	Trees t = OpenTrees(p);
+	Check(p, setns(p.skeleton, CLONE_NEWNS) == 0, StepNamespaces);
+	Check(p, unshare(CLONE_NEWNS) == 0, StepNamespaces);
+	AddRun(p, t, true);
 }
 
 // Executes the keeper, with its descriptors in place.
@@ -199,8 +267,26 @@ void BuildRoot(const Plan &p)
 		Check(p, WriteAll("/proc/self/gid_map", p.gid_map), StepUserMap);
 	}
 	Check(p, setsid() >= 0, StepSession);
-	BuildRoot(p);
+	if (p.skeleton >= 0)
+		ReuseRoot(p);
+	else
+		BuildRoot(p);
 	StartKeeper(p);
+}
+
+int Skeleton(void *plan)
+{
+	const Plan &p = *static_cast<const Plan *>(plan);
+	// Its namespace, in the table of descriptors it shares with the
+	// Runner, which takes it once this has ended.
+	int fd = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+	Check(p, fd >= 0, StepNamespaces);
+	BuildSkeleton(p);
+	EnterSkeleton(p);
+	Report r{};
+	r.status = fd;
+	Send(p.report, r);
+	_exit(0);
 }
 
 void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid)
@@ -234,16 +320,14 @@ void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limit
 		inside /= part;
 		p.folders.push_back(Text(inside));
 	}
-	if (!job.compiling) {
-		p.folders.push_back(Text(inside / "programs"));
-		p.folders.push_back(Text(inside / "programs" / job.box.filename()));
-		p.programs_source = Text(job.box);
-		p.programs_target = p.folders.back();
-	}
+	p.folders.push_back(Text(inside / "programs"));
 	p.folders.push_back(Text(inside / "run"));
-	p.run_target = Text(inside / "run");
+	if (!job.compiling)
+		p.programs_source = Text(job.box);
+	p.programs_inside = Text(root / "programs");
+	p.box_inside = Text(root / "programs" / job.box.filename());
 	p.input_source = Text(job.input);
-	p.input_target = Text(inside / "run" / job.name);
+	p.input_inside = Text(root / "run" / job.name);
 	p.run_folder = Text(root / "run");
 	p.dev = p.new_root + "/dev";
 	p.proc = p.new_root + "/proc";

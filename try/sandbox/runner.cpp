@@ -78,21 +78,54 @@ int Build(void *plan)
 	Builder(*static_cast<const Plan *>(plan));
 }
 
-// Clones the builder with flags, every signal blocked meanwhile, so that
-// no handler of this process runs in it. The keeper's pid, or -1.
-pid_t StartBuilder(const Plan &p, int flags)
+// Clones fn(p) with flags, sharing this process's memory until it execs
+// or ends, every signal blocked meanwhile, so that no handler of this
+// process runs in it. Its pid, or -1.
+pid_t Clone(int (*fn)(void *), const Plan &p, int flags)
 {
 	if (builder_stack.empty())
 		builder_stack.resize(BuilderStack);
 	sigset_t all, kept;
 	if (sigfillset(&all) != 0 || pthread_sigmask(SIG_SETMASK, &all, &kept) != 0)
 		return -1;
-	pid_t pid = clone(Build, builder_stack.data() + builder_stack.size(),
+	pid_t pid = clone(fn, builder_stack.data() + builder_stack.size(),
 		flags | CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<Plan *>(&p));
 	int error = errno;
 	(void)pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 	errno = error;
 	return pid;
+}
+
+// A descriptor of a new skeleton of the runs' roots, for p's Runner.
+int MakeSkeleton(const Plan &p)
+{
+	int pipe_fds[2];
+	if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+		Fail("pipe");
+	Fd reading(pipe_fds[0]);
+	Fd writing(pipe_fds[1]);
+	Plan q = p;
+	q.report = writing.Get();
+	pid_t pid = Clone(Skeleton, q, CLONE_FILES | CLONE_NEWNS);
+	if (pid < 0)
+		Fail(StepNames[StepNamespaces]);
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0) {
+		if (errno != EINTR)
+			Fail("waitpid");
+	}
+	writing.Reset();
+	Report r{};
+	if (read(reading.Get(), &r, sizeof r) != sizeof r) {
+		errno = EPIPE;
+		Fail("cannot make the runs' root");
+	}
+	if (r.step != Done) {
+		errno = r.error;
+		bool known = r.step > Done && r.step <= StepOutput;
+		Fail(known ? StepNames[r.step] : "cannot make the runs' root");
+	}
+	return r.status;
 }
 
 
@@ -242,6 +275,7 @@ Runner::Runner()
 	if (mkdtemp(buffer.data()) == nullptr)
 		Fail("cannot make a folder for the runs in " + Text(fs::temp_directory_path()));
 	root_ = fs::path(std::string(buffer.data()));
+	skeletons_.assign(SlotCount, -1);
 	// The run sees this folder at its own path, in a root of its own
 	// beside the system's folders, /dev and /proc.
 	std::string top = "/" + Text(*std::next(root_.begin()));
@@ -263,6 +297,10 @@ Runner::Runner()
 
 Runner::~Runner()
 {
+	for (int fd : skeletons_) {
+		if (fd >= 0)
+			(void)close(fd);
+	}
 	RemoveTree(AT_FDCWD, root_.c_str());
 }
 
@@ -387,15 +425,25 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	p.report = writing.Get();
 	p.self = self.Get();
 	p.network = slot.Network();
+	if (!p.rootless) {
+		int &skeleton = skeletons_[slot.Index()];
+		if (skeleton < 0)
+			skeleton = MakeSkeleton(p);
+		p.skeleton = skeleton;
+	}
 
 	// Also a network of its own, or its slot's: none.
-	int flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWIPC;
+	// A mount namespace of its own, or a copy of the skeleton's, made by
+	// the builder.
+	int flags = CLONE_NEWPID | CLONE_NEWIPC;
+	if (p.skeleton < 0)
+		flags |= CLONE_NEWNS;
 	if (p.network < 0)
 		flags |= CLONE_NEWNET;
 	if (p.rootless)
 		flags |= CLONE_NEWUSER;
 	auto start = std::chrono::steady_clock::now();
-	pid_t keeper = StartBuilder(p, flags);
+	pid_t keeper = Clone(Build, p, flags);
 	if (keeper < 0)
 		Fail(std::string(StepNames[StepNamespaces]) + " (" + argv[0] + ")");
 	writing.Reset();

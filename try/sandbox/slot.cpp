@@ -27,7 +27,7 @@
 namespace sandbox {
 namespace {
 
-constexpr int Slots = 256;
+constexpr int Slots = SlotCount;
 std::mutex slot_mutex;
 std::condition_variable slot_freed;
 std::bitset<Slots> slot_taken;
