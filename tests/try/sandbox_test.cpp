@@ -603,6 +603,13 @@ const Source Sources[] = {
 			int fd = memfd_create("kept", 0);
 			for (int i = 0; i < 160; ++i) if (write(fd, chunk, sizeof chunk) != sizeof chunk) return 1;
 		})"},
+	// Address space far beyond the limit, reserved and never used.
+	{"vt_reserve", R"(
+		#include <sys/mman.h>
+		int main() {
+			for (int i = 0; i < 8; ++i)
+				if (mmap(nullptr, 100 << 20, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED) return 1;
+		})"},
 	{"vt_tmpfs", R"(
 		#include <cstdio>
 		static char chunk[1 << 20];
@@ -807,6 +814,11 @@ TEST_F(Sandbox, MemoryOfTheRun)
 		::Run over = Shared->run({Path(c.program).string()}, Input(""), tight);
 		EXPECT_EQ(Name(over.end), whole ? "Memory" : "Exited");
 	}
+	// Memory counted whole, address space is not limited; else it is
+	// what holds each process.
+	::Run reserve = Shared->run({Path("vt_reserve").string()}, Input(""), tight);
+	EXPECT_EQ(Name(reserve.end), "Exited");
+	EXPECT_EQ(reserve.code, whole ? 0 : 1);
 }
 
 // Runs at once from threads, each with its own input, hostile ones beside
