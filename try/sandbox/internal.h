@@ -144,7 +144,7 @@ std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const 
 // Prepares, in p, all that the builder needs to build the run's root
 // (root.cpp).
 void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &argv,
-	const Limits &limits, const fs::path &input, uid_t uid, int joins);
+	const Limits &limits, const fs::path &input, uid_t uid, const std::vector<int> &joins);
 // The builder, just cloned: builds the run's root and executes the keeper.
 [[noreturn]] void Builder(const Plan &p);
 // The run's filter of system calls, for an address space limit of each

@@ -199,12 +199,14 @@ void BuildRoot(const Plan &p)
 }
 
 void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &argv,
-	const Limits &limits, const fs::path &input, uid_t uid, int joins)
+	const Limits &limits, const fs::path &input, uid_t uid, const std::vector<int> &joins)
 {
+	for (size_t i = 0; i < joins.size() && i < static_cast<size_t>(MaxJoins); ++i)
+		p.joins[i] = joins[i];
 	p.rootless = geteuid() != 0;
 	p.uid_map = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1\n";
 	p.gid_map = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1\n";
-	p.keeper = KeeperLine(argv, limits, p.rootless, uid, joins);
+	p.keeper = KeeperLine(argv, limits, p.rootless, uid, static_cast<int>(joins.size()));
 	p.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
 	for (const std::string &a : p.keeper)
 		p.keeper_c.push_back(a.c_str());

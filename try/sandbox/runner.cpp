@@ -199,6 +199,30 @@ void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsi
 		run.end = Run::End::CpuTime;
 }
 
+// The run's CPU time and peak memory: the keeper's reading, or where the
+// keeper did not report, its own, little of the run's; the peak is the
+// run's group's where it has one.
+void Readings(Run &run, Report &r, bool timed_out, const rusage &ru, const Usage &usage)
+{
+	if (timed_out) {
+		r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
+			ru.ru_stime.tv_usec;
+		r.peak_kb = ru.ru_maxrss;
+	}
+	run.cpu_seconds = static_cast<double>(r.cpu_us) / 1e6;
+	run.peak_bytes = usage.peak_bytes > 0 ? usage.peak_bytes : static_cast<unsigned long long>(r.peak_kb) * 1024;
+}
+
+// Both of the run's answers, and the one it gave.
+void Answers(Run &run, const Report &r, const fs::path &file, const fs::path &standard)
+{
+	run.wrote_file = r.wrote_file != 0;
+	run.standard_output = standard;
+	if (run.wrote_file)
+		run.file_output = file;
+	run.output = run.wrote_file ? file : standard;
+}
+
 // Removes the entry name of the folder parent, whatever a run made of it:
 // folders are made readable first, and links are removed, never followed.
 void RemoveTree(int parent, const char *name)
@@ -361,10 +385,7 @@ Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, con
 	Fd writing(pipe_fds[1]);
 
 	Plan p;
-	int joins = group ? static_cast<int>(group->Joins().size()) : 0;
-	MakePlan(p, root_, argv, limits, copy, slot.Uid(), joins);
-	for (int i = 0; i < joins; ++i)
-		p.joins[i] = group->Joins()[static_cast<size_t>(i)];
+	MakePlan(p, root_, argv, limits, copy, slot.Uid(), group ? group->Joins() : std::vector<int>());
 	p.output = out.Get();
 	p.stdout_file = std_out.Get();
 	p.null = null.Get();
@@ -407,22 +428,9 @@ Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, con
 		bool known = r.step > Done && r.step <= StepCgroup;
 		Fail(std::string(known ? StepNames[r.step] : "cannot make the run") + " (" + argv[0] + ")");
 	}
-	if (timed_out) {
-		// The keeper did not report: this reading is its own, little of
-		// the run's.
-		r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
-			ru.ru_stime.tv_usec;
-		r.peak_kb = ru.ru_maxrss;
-	}
 	Usage usage = group ? group->Read() : Usage{};
-	result.cpu_seconds = static_cast<double>(r.cpu_us) / 1e6;
-	result.peak_bytes = usage.peak_bytes > 0 ? usage.peak_bytes
-						 : static_cast<unsigned long long>(r.peak_kb) * 1024;
-	result.wrote_file = r.wrote_file != 0;
-	result.standard_output = standard;
-	if (result.wrote_file)
-		result.file_output = file;
-	result.output = result.wrote_file ? file : standard;
+	Readings(result, r, timed_out, ru, usage);
+	Answers(result, r, file, standard);
 	// Either output at its cap is over it, whichever holds the answer.
 	unsigned long long size = std::max(SizeOf(std_out.Get()), result.wrote_file ? SizeOf(out.Get()) : 0);
 	Judge(result, r, timed_out || r.wall_time != 0, limits, size, usage);
