@@ -140,7 +140,7 @@ std::string Stopped(const Run &r, const Limits &l)
 	case Run::End::WallTime:
 		return "the compiler went over its " + std::to_string((int)l.wall_seconds) + " s of wall-clock time\n";
 	case Run::End::Memory:
-		return "the compiler asked for more than its " + mib(l.memory_bytes) + " of memory\n";
+		return "the compiler went over its " + mib(l.memory_bytes) + " of memory\n";
 	case Run::End::Output:
 		return "the compiler wrote more than its " + mib(l.output_bytes) + "\n";
 	case Run::End::Signalled:
@@ -195,7 +195,7 @@ void Compile(Entry &e, long memory_mib, Runner &runs)
 	std::vector<std::string> command = Fill(lang->compile, fs::path(".") / name, ".", memory_mib);
 	command[0] = compiler;
 	Limits limits = CompileLimits;
-	limits.memory_bytes += lang->extra_memory;
+	limits.reserved_bytes = lang->extra_memory;
 	Run r = runs.compile(box, command, e.sub.path, limits);
 	if (r.end != Run::End::Exited || r.code != 0) {
 		e.state = Entry::State::CompileError;

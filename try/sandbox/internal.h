@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <linux/filter.h>
+#include <seccomp.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -92,6 +92,7 @@ enum Step {
 	StepStreams,
 	StepExec,
 	StepOutput,
+	StepCgroup,
 };
 // What the keeper sends up its pipe: a failed step with its errno, or the
 // end of the submission.
@@ -135,16 +136,19 @@ struct Plan {
 	std::string run_folder, programs_inside, box_inside, input_inside;
 	std::string input_source;  // the Runner's copy of the input, or of the source
 	int output = -1, stdout_file = -1, null = -1, report = -1;
-	int self = -1;  // this program, the keeper
-	int network = -1;  // the slot's network namespace, to enter; -1: a new one
+	int joins[2] = {-1, -1};  // the run's cgroup.procs files, as many as it has
+	int self = -1;            // this program, the keeper
+	int network = -1;   // the slot's network namespace, to enter; -1: a new one
 	int skeleton = -1;  // the slot's root, a mount namespace to copy; -1: built afresh
 };
 
 // The keeper's descriptors, from the builder: its report pipe, the
 // Runner's file for nerix.out (a compile's: the folder to fill), the file
-// of the submission's standard output, and /dev/null for its standard
-// error (a compile's: its input).
-const int KeptReport = 3, KeptOutput = 4, KeptStdout = 5, KeptNull = 6;
+// of the submission's standard output, /dev/null for its standard error (a
+// compile's: its input), and the cgroup.procs files of the run's groups,
+// if any (one under cgroup v2, two under v1).
+const int KeptReport = 3, KeptOutput = 4, KeptStdout = 5, KeptNull = 6, KeptJoin = 7;
+const int MaxJoins = 2;
 
 // The keeper's name, its argv[0]: see KeeperLine.
 extern const char *const KeeperName;
@@ -157,18 +161,20 @@ void Send(int fd, const Report &r);
 
 // The keeper's command line, for the submission argv under the limits.
 std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::string> &argv,
-	const Limits &limits, bool rootless, uid_t uid);
+	const Limits &limits, bool rootless, uid_t uid, int joins);
 // Prepares, in p, all that the builder needs to build the run's root
 // (root.cpp).
-void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid);
+void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid,
+	const std::vector<int> &joins);
 // The builder, just cloned: builds the run's root and executes the keeper.
 [[noreturn]] void Builder(const Plan &p);
 // Cloned in a mount namespace of its own, sharing memory and descriptors:
 // makes that the skeleton of the runs' roots, and sends a descriptor of it
 // up p.report, as a Report's status (root.cpp).
 int Skeleton(void *plan);
-// The run's filter of system calls (filter.cpp).
-std::vector<sock_filter> RunFilter(unsigned long long limit);
+// The run's filter of system calls, for an address space limit of each
+// process (filter.cpp); nullptr when it cannot be made.
+scmp_filter_ctx RunFilter(unsigned long long limit);
 
 }  // namespace sandbox
 

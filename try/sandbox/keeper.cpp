@@ -13,15 +13,18 @@
 // has no privilege, and cannot gain one by exec (no_new_privs).
 #include "internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <sched.h>
+#include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
@@ -60,18 +63,20 @@ struct Keep {
 	bool compiling = false;
 	bool rootless = true;
 	uid_t uid = 0;
-	std::vector<rlimit> limits;  // as in Limited
-	unsigned long long memory = 0;
+	std::vector<std::pair<int, rlimit>> limits;
+	unsigned long long address_space = 0;  // of each process
+	unsigned long long cap = 0;            // of each file
+	int joins = 0;               // the cgroup.procs files it has, from KeptJoin on
 	long long wall_us = 0;       // the wall-clock limit
 	char **argv = nullptr;       // the submission's
 };
 
 // KeeperName, "run" or "compile", the uid or "-" when rootless, the CPU
-// time limit in whole seconds, the output cap, the processes and memory
-// limits, the wall-clock limit in microseconds, then the submission's argv.
-const int KeeperArgs = 8;
-const int Limited[] = {RLIMIT_CPU, RLIMIT_FSIZE, RLIMIT_NPROC, RLIMIT_CORE, RLIMIT_STACK,
-	RLIMIT_AS};
+// time limit in whole seconds, the output cap, the processes limit, the
+// address space limit, the number of cgroups to join (0: none, RLIMIT_AS
+// limits memory), the wall-clock limit in microseconds, then the
+// submission's argv.
+const int KeeperArgs = 9;
 
 unsigned long long Number(const char *text)
 {
@@ -107,12 +112,48 @@ Keep Told(char **argv)
 	// Deep recursion is the program's right, up to its memory. Unlimited,
 	// since a limit would also be each thread's stack.
 	stack.rlim_cur = stack.rlim_max;
-	k.memory = Number(argv[5]);
-	k.wall_us = static_cast<long long>(Number(argv[6]));
-	k.limits = {cpu, Limit(Number(argv[3])), Limit(Number(argv[4])), Limit(0), stack,
-		Limit(k.memory)};
+	k.cap = Number(argv[3]);
+	k.address_space = Number(argv[5]);
+	k.joins = static_cast<int>(std::min(Number(argv[6]), static_cast<unsigned long long>(MaxJoins)));
+	k.wall_us = static_cast<long long>(Number(argv[7]));
+	k.limits = {{RLIMIT_CPU, cpu}, {RLIMIT_FSIZE, Limit(Number(argv[3]))},
+		{RLIMIT_NPROC, Limit(Number(argv[4]))}, {RLIMIT_CORE, Limit(0)}, {RLIMIT_STACK, stack}};
+	// A cgroup counts the run's memory whole; without one, each process
+	// is held to the limit.
+	if (k.joins == 0)
+		k.limits.emplace_back(RLIMIT_AS, Limit(k.address_space));
 	k.argv = argv + KeeperArgs - 1;
 	return k;
+}
+
+// The run's filter, as the kernel takes it: made here, since the
+// submission, until its exec, makes system calls only.
+std::vector<sock_filter> FilterCode(unsigned long long address_space)
+{
+	scmp_filter_ctx filter = RunFilter(address_space);
+	int pipe_fds[2];
+	if (filter == nullptr || pipe2(pipe_fds, O_CLOEXEC) != 0)
+		Abort(KeptReport, StepLimits);
+	// The filter is a few hundred instructions at most: well within a
+	// pipe's buffer.
+	int exported = seccomp_export_bpf(filter, pipe_fds[1]);
+	seccomp_release(filter);
+	(void)close(pipe_fds[1]);
+	std::vector<sock_filter> code(BPF_MAXINSNS + 1);
+	size_t got = 0;
+	for (;;) {
+		ssize_t n = read(pipe_fds[0], reinterpret_cast<char *>(code.data()) + got,
+			code.size() * sizeof(sock_filter) - got);
+		if (n <= 0)
+			break;
+		got += static_cast<size_t>(n);
+	}
+	(void)close(pipe_fds[0]);
+	if (exported != 0 || got == 0 || got % sizeof(sock_filter) != 0 ||
+		got / sizeof(sock_filter) > BPF_MAXINSNS)
+		Abort(KeptReport, StepLimits);
+	code.resize(got / sizeof(sock_filter));
+	return code;
 }
 
 [[noreturn]] void Submission(const Keep &k, const sock_fprog &filter, char **envp)
@@ -121,6 +162,9 @@ Keep Told(char **argv)
 		if (!ok)
 			Abort(KeptReport, step);
 	};
+	// First of all, so that all it takes is counted there.
+	for (int i = 0; i < k.joins; ++i)
+		check(write(KeptJoin + i, "0", 1) == 1, StepCgroup);
 	// A compile reads nothing, and its errors are its messages.
 	int in = k.compiling ? dup(KeptNull) : open("nerix.in", O_RDONLY);
 	check(in >= 0, StepStreams);
@@ -134,8 +178,8 @@ Keep Told(char **argv)
 		check(setresuid(k.uid, k.uid, k.uid) == 0, StepUser);
 	}
 	check(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0, StepUser);
-	for (size_t i = 0; i < k.limits.size(); ++i)
-		check(setrlimit(static_cast<__rlimit_resource>(Limited[i]), &k.limits[i]) == 0, StepLimits);
+	for (const auto &[resource, limit] : k.limits)
+		check(setrlimit(static_cast<__rlimit_resource>(resource), &limit) == 0, StepLimits);
 	check(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0, StepLimits);
 	execve(k.argv[0], k.argv, envp);
 	Abort(KeptReport, StepExec);
@@ -219,7 +263,7 @@ void CopyTree(const Keep &k, int from, int to, int &full)
 			fchmodat(from, name, needed, 0) != 0)
 			Abort(KeptReport, StepOutput);
 		mode_t mode = folder || (st.st_mode & 0111) != 0 ? 0755 : 0644;
-		if (!folder && static_cast<rlim_t>(st.st_size) >= k.limits[1].rlim_cur)
+		if (!folder && static_cast<unsigned long long>(st.st_size) >= k.cap)
 			full = 1;
 		int source = openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
 			(folder ? O_DIRECTORY : 0));
@@ -344,16 +388,16 @@ void Keeper(int argc, char **argv, char **envp)
 	if (prctl(PR_SET_DUMPABLE, 0) != 0)
 		Abort(KeptReport, StepStart);
 	DefaultSignals();
-	for (int fd = KeptReport; fd <= KeptNull; ++fd) {
+	Keep k = Told(argv);
+	for (int fd = KeptReport; fd < KeptJoin + k.joins; ++fd) {
 		if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
 			Abort(KeptReport, StepStart);
 	}
-	Keep k = Told(argv);
 	// The run's folder, the tmpfs's root, which the run cannot move.
 	int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (folder < 0)
 		Abort(KeptReport, StepOutput);
-	std::vector<sock_filter> code = RunFilter(k.memory);
+	std::vector<sock_filter> code = FilterCode(k.address_space);
 	sock_fprog filter{};
 	filter.len = static_cast<unsigned short>(code.size());
 	filter.filter = code.data();
@@ -385,7 +429,7 @@ __attribute__((used, section(".init_array"))) void (*KeeperEntry)(int, char **, 
 
 // The keeper's command line: see KeeperArgs.
 std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::string> &argv,
-	const Limits &l, bool rootless, uid_t uid)
+	const Limits &l, bool rootless, uid_t uid, int joins)
 {
 	// The kernel's count of CPU time for the limit runs a little apart
 	// from the reading: the limit is a backstop, a second above, and the
@@ -397,7 +441,7 @@ std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::strin
 	std::vector<std::string> line = {KeeperName, compiling ? "compile" : "run",
 		rootless ? "-" : std::to_string(uid),
 		std::to_string(seconds), std::to_string(l.output_bytes), std::to_string(processes),
-		std::to_string(l.memory_bytes),
+		std::to_string(l.memory_bytes + l.reserved_bytes), std::to_string(joins),
 		std::to_string(static_cast<long long>(std::ceil(l.wall_seconds * 1e6)))};
 	line.insert(line.end(), argv.begin(), argv.end());
 	return line;

@@ -68,7 +68,8 @@ bool WriteAll(const char *path, const std::string &text)
 // open at the clone, a pipe whose reader waits for its end among them.
 void CloseOthers(const Plan &p)
 {
-	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.self, p.network, p.skeleton};
+	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.joins[0], p.joins[1], p.self,
+		p.network, p.skeleton};
 	std::sort(std::begin(keep), std::end(keep));
 	unsigned from = 0;
 	for (int fd : keep) {
@@ -234,17 +235,20 @@ void ReuseRoot(const Plan &p)
 // Executes the keeper, with its descriptors in place.
 [[noreturn]] void StartKeeper(const Plan &p)
 {
-	// First all above the keeper's, since any of them may be 3 to 6.
-	int fds[] = {p.report, p.output, p.stdout_file, p.null, p.self};
+	// First all above the keeper's, since any of them may be among them.
+	int fds[] = {p.report, p.output, p.stdout_file, p.null, p.joins[0], p.joins[1], p.self};
+	const int kept = KeptJoin + MaxJoins;
 	for (int &fd : fds) {
-		fd = fcntl(fd, F_DUPFD_CLOEXEC, KeptNull + 1);
+		if (fd < 0)
+			continue;
+		fd = fcntl(fd, F_DUPFD_CLOEXEC, kept);
 		Check(p, fd >= 0, StepStart);
 	}
-	for (int i = 0; i < 4; ++i) {
-		if (dup2(fds[i], KeptReport + i) != KeptReport + i)
+	for (int i = 0; i < kept - KeptReport; ++i) {
+		if (fds[i] >= 0 && dup2(fds[i], KeptReport + i) != KeptReport + i)
 			Abort(fds[0], StepStart);
 	}
-	syscall(SYS_execveat, fds[4], "", p.keeper_c.data(), p.env_c.data(), AT_EMPTY_PATH);
+	syscall(SYS_execveat, fds[kept - KeptReport], "", p.keeper_c.data(), p.env_c.data(), AT_EMPTY_PATH);
 	Abort(KeptReport, StepStart);
 }
 
@@ -289,13 +293,16 @@ int Skeleton(void *plan)
 	_exit(0);
 }
 
-void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid)
+void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid,
+	const std::vector<int> &joins)
 {
+	for (size_t i = 0; i < joins.size() && i < static_cast<size_t>(MaxJoins); ++i)
+		p.joins[i] = joins[i];
 	p.compiling = job.compiling;
 	p.rootless = geteuid() != 0;
 	p.uid_map = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1\n";
 	p.gid_map = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1\n";
-	p.keeper = KeeperLine(job.compiling, job.argv, limits, p.rootless, uid);
+	p.keeper = KeeperLine(job.compiling, job.argv, limits, p.rootless, uid, static_cast<int>(joins.size()));
 	p.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
 	// A compiler's scratch files go into its own folder, the one place
 	// it may write.

@@ -9,13 +9,17 @@
 // and judges it.
 #include "internal.h"
 
+#include "cgroup.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <fstream>
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -57,6 +61,7 @@ const char *const StepNames[] = {
 	"cannot open the run's standard streams",
 	"cannot execute the submission",
 	"cannot keep the run's output",
+	"cannot put the run in its cgroup",
 };
 
 std::atomic<unsigned long> run_count{0};
@@ -122,10 +127,18 @@ int MakeSkeleton(const Plan &p)
 	}
 	if (r.step != Done) {
 		errno = r.error;
-		bool known = r.step > Done && r.step <= StepOutput;
+		bool known = r.step > Done && r.step <= StepCgroup;
 		Fail(known ? StepNames[r.step] : "cannot make the runs' root");
 	}
 	return r.status;
+}
+
+std::string ReadSelfCgroup()
+{
+	std::ifstream in("/proc/self/cgroup");
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
 }
 
 
@@ -190,9 +203,24 @@ bool Await(int fd, Report &r, double seconds)
 	}
 }
 
-// A write of the run's standard output may have failed for want of room
-// in TMPDIR, which would be told as the run's: the Runner's output files
-// stay to its end, so that room left now was there all along.
+const char *const NoRoom = "TMPDIR has less room than the runs under way may write";
+
+// Reserves in TMPDIR the room of an output at its cap, before the run, so
+// that no write of it can fail for want of room, which would be told as
+// the run's fault: the room of the runs under way, since each run's files
+// go once it is judged. False where the file system cannot reserve room.
+bool Reserve(int fd, const Limits &limits)
+{
+	if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(limits.output_bytes)) == 0)
+		return true;
+	if (errno == EOPNOTSUPP || errno == ENOSYS)
+		return false;
+	Fail("cannot keep the run's output: " + std::string(NoRoom));
+}
+
+// Without a reservation: room left now, at least an output's cap, was
+// there while the run wrote (the Runner removes nothing under way but the
+// outputs of runs judged, which had no room reserved either).
 void CheckRoom(int fd, const Limits &limits)
 {
 	struct statvfs st {};
@@ -200,7 +228,7 @@ void CheckRoom(int fd, const Limits &limits)
 		Fail("cannot keep the run's output");
 	if (static_cast<unsigned long long>(st.f_bavail) * st.f_frsize < limits.output_bytes) {
 		errno = ENOSPC;
-		Fail("cannot keep the run's output: TMPDIR has less room than a run's output may take");
+		Fail("cannot keep the run's output: " + std::string(NoRoom));
 	}
 }
 
@@ -212,8 +240,10 @@ unsigned long long SizeOf(int fd)
 	return static_cast<unsigned long long>(st.st_size);
 }
 
-// How the run ended, from its report and the limits.
-void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsigned long long size)
+// How the run ended, from its report, its group's count and the limits;
+// size is that of its larger output.
+void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsigned long long size,
+	const Usage &usage)
 {
 	int status = r.status;
 	if (WIFSIGNALED(status)) {
@@ -224,7 +254,7 @@ void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsi
 		run.code = WEXITSTATUS(status);
 	}
 	bool signalled = !timed_out && WIFSIGNALED(status);
-	if (signalled && run.code == SIGSYS)
+	if ((signalled && run.code == SIGSYS) || usage.oom_kills > 0)
 		run.end = Run::End::Memory;
 	if (size >= limits.output_bytes || r.full != 0 || (signalled && run.code == SIGXFSZ))
 		run.end = Run::End::Output;
@@ -232,6 +262,30 @@ void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsi
 		run.end = Run::End::WallTime;
 	if (run.cpu_seconds > limits.cpu_seconds)
 		run.end = Run::End::CpuTime;
+}
+
+// The run's CPU time and peak memory: the keeper's reading, or where the
+// keeper did not report, its own, little of the run's; the peak is the
+// run's group's where it has one.
+void Readings(Run &run, Report &r, bool timed_out, const rusage &ru, const Usage &usage)
+{
+	if (timed_out) {
+		r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
+			ru.ru_stime.tv_usec;
+		r.peak_kb = ru.ru_maxrss;
+	}
+	run.cpu_seconds = static_cast<double>(r.cpu_us) / 1e6;
+	run.peak_bytes = usage.peak_bytes > 0 ? usage.peak_bytes : static_cast<unsigned long long>(r.peak_kb) * 1024;
+}
+
+// Both of the run's answers, and the one it gave.
+void Answers(Run &run, const Report &r, const fs::path &file, const fs::path &standard)
+{
+	run.wrote_file = r.wrote_file != 0;
+	run.standard_output = standard;
+	if (run.wrote_file)
+		run.file_output = file;
+	run.output = run.wrote_file ? file : standard;
 }
 
 // Removes the entry name of the folder parent, whatever a run made of it:
@@ -267,6 +321,22 @@ void RemoveTree(int parent, const char *name)
 
 using namespace sandbox;
 
+RunFiles::~RunFiles()
+{
+	for (const fs::path &path : paths_)
+		(void)unlink(path.c_str());
+}
+
+RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
+{
+	if (this != &other) {
+		RunFiles gone(std::move(*this));
+		paths_ = std::move(other.paths_);
+		other.paths_.clear();
+	}
+	return *this;
+}
+
 Runner::Runner()
 {
 	std::string name = Text(fs::absolute(fs::temp_directory_path()) / "verif-try.XXXXXX");
@@ -293,6 +363,9 @@ Runner::Runner()
 			Fail("cannot make " + Text(root_ / folder));
 		}
 	}
+	// Without root and no group delegated, none is made.
+	cgroups_ = std::make_unique<Cgroups>(
+		MakeRunsGroup(FindCgroups("/sys/fs/cgroup", ReadSelfCgroup()), Text(root_.filename())));
 }
 
 Runner::~Runner()
@@ -301,7 +374,17 @@ Runner::~Runner()
 		if (fd >= 0)
 			(void)close(fd);
 	}
+	if (cgroups_->version != Cgroups::Version::None) {
+		(void)rmdir(cgroups_->memory.c_str());
+		if (cgroups_->pids != cgroups_->memory)
+			(void)rmdir(cgroups_->pids.c_str());
+	}
 	RemoveTree(AT_FDCWD, root_.c_str());
+}
+
+bool Runner::memory_per_run() const
+{
+	return cgroups_->version != Cgroups::Version::None;
 }
 
 fs::path Runner::programs() const
@@ -405,6 +488,12 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	if (out.Get() < 0)
 		Fail(Text(job.box));
 	Fd std_out(Create(standard));
+	result.files = RunFiles({file, standard});
+	bool reserved = Reserve(std_out.Get(), limits) && (job.compiling || Reserve(out.Get(), limits));
+	std::unique_ptr<Group> group;
+	if (memory_per_run())
+		group = std::make_unique<Group>(*cgroups_, "run." + std::to_string(id), limits.memory_bytes,
+			limits.processes);
 	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
 	if (null.Get() < 0)
 		Fail("/dev/null");
@@ -418,7 +507,7 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	Fd writing(pipe_fds[1]);
 
 	Plan p;
-	MakePlan(p, root_, job, limits, slot.Uid());
+	MakePlan(p, root_, job, limits, slot.Uid(), group ? group->Joins() : std::vector<int>());
 	p.output = out.Get();
 	p.stdout_file = std_out.Get();
 	p.null = null.Get();
@@ -465,24 +554,18 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	// may have made it unreadable: it is read all the same.
 	if (fchmod(std_out.Get(), 0644) != 0)
 		Fail("cannot keep the run's output");
-	CheckRoom(std_out.Get(), limits);
+	if (!reserved)
+		CheckRoom(std_out.Get(), limits);
 	if (!timed_out && r.step != Done) {
 		errno = r.error;
-		bool known = r.step > Done && r.step <= StepOutput;
+		bool known = r.step > Done && r.step <= StepCgroup;
 		Fail(std::string(known ? StepNames[r.step] : "cannot make the run") + " (" + argv[0] + ")");
 	}
-	if (timed_out) {
-		// The keeper did not report: this reading is its own, little of
-		// the run's.
-		r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
-			ru.ru_stime.tv_usec;
-		r.peak_kb = ru.ru_maxrss;
-	}
-	result.cpu_seconds = static_cast<double>(r.cpu_us) / 1e6;
-	result.peak_bytes = static_cast<unsigned long long>(r.peak_kb) * 1024;
-	result.wrote_file = r.wrote_file != 0;
-	result.output = result.wrote_file ? file : standard;
-	int used = result.wrote_file ? out.Get() : std_out.Get();
-	Judge(result, r, timed_out || r.wall_time != 0, limits, SizeOf(used));
+	Usage usage = group ? group->Read() : Usage{};
+	Readings(result, r, timed_out, ru, usage);
+	Answers(result, r, file, standard);
+	// Either output at its cap is over it, whichever holds the answer.
+	unsigned long long size = std::max(SizeOf(std_out.Get()), result.wrote_file ? SizeOf(out.Get()) : 0);
+	Judge(result, r, timed_out || r.wall_time != 0, limits, size, usage);
 	return result;
 }
