@@ -112,7 +112,7 @@ struct Stressing {
 	std::string Fails(const Test &t, const Entry &e, const std::vector<Way> &ways)
 	{
 		Limits l = RunLimits(trial, e);
-		Run r = runner.run(e.argv, t.in, l);
+		Run r = runner.run(e.box, e.argv, t.in, l);
 		std::vector<Way> failed;
 		std::string first;
 		for (Way w : ways) {
@@ -149,7 +149,7 @@ struct Stressing {
 		argv.push_back(std::to_string(seed));
 		Limits gl = {60, 121, (unsigned long long)std::max(trial.task.memory_mib, 1024L) << 20, trial.output_bytes,
 			     trial.processes, generator.extra_memory};
-		Run g = runner.run(argv, empty, gl);
+		Run g = runner.run(generator.box, argv, empty, gl);
 		if (g.end != Run::End::Exited || g.code != 0) {
 			Cell c;
 			Ended(g, gl, c);
@@ -165,7 +165,7 @@ struct Stressing {
 			return out;
 		Test t{"stress-" + std::to_string(seed), false, input, {}};
 		Limits ml = RunLimits(trial, *main);
-		Run m = runner.run(main->argv, input, ml);
+		Run m = runner.run(main->box, main->argv, input, ml);
 		Cell mc;
 		mc.ran = true;
 		mc.cpu = m.cpu_seconds;
@@ -199,13 +199,11 @@ std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progre
 		if (std::vector<Way> ways = Watched(trial, e, *st.main); !ways.empty())
 			st.others.emplace_back(&e, ways);
 	st.flags = Flags(trial.task, Test{"", false, {}, {}});
-	const fs::path dir = runner.programs() / "stress";
-	fs::create_directories(dir);
-	st.empty = dir / "empty.in";
+	st.empty = runner.box() / "empty.in";
 	std::ofstream(st.empty).close();
 	st.generator.sub.path = fs::absolute(s.generator);
 	st.generator.sub.relative = s.generator.filename();
-	CompileOne(st.generator, dir / "generator", runner, trial.task.memory_mib);
+	CompileOne(st.generator, runner, trial.task.memory_mib);
 	if (st.generator.state == Entry::State::CompileError)
 		throw std::runtime_error(s.generator.string() + ": the generator does not compile:\n" + st.generator.why);
 	if (st.generator.state == Entry::State::NotTried)

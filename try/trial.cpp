@@ -386,7 +386,7 @@ struct Pool {
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
 		l.reserved_bytes = e.extra_memory;
-		Run r = runner.run(e.argv, t.in, l);
+		Run r = runner.run(e.box, e.argv, t.in, l);
 		Cell c = Judged(t, r, limits, trial.ways[0]);
 		Cell o = trial.ways.size() == 2 ? Judged(t, r, limits, trial.ways[1]) : Cell();
 		std::lock_guard<std::mutex> hold(lock);

@@ -78,7 +78,7 @@ std::string ShownValidator(const Entry &v)
 	return v.sub.folder.empty() ? TextName : Plain(v.sub.relative.string());
 }
 
-void CompileValidators(Trial &trial, const Runner &runner)
+void CompileValidators(Trial &trial, Runner &runner)
 {
 	std::vector<std::string> names; // straight inside input_validators/
 	for (const Source &f : trial.task.files) {
@@ -88,8 +88,6 @@ void CompileValidators(Trial &trial, const Runner &runner)
 			names.push_back(parts[1].string());
 	}
 	std::sort(names.begin(), names.end());
-	const fs::path dir = runner.programs() / "validators";
-	fs::create_directories(dir);
 	for (const std::string &name : names) {
 		Entry v;
 		fs::path relative = fs::path("input_validators") / name;
@@ -98,7 +96,7 @@ void CompileValidators(Trial &trial, const Runner &runner)
 	}
 	if (names.empty()) {
 		Entry v;
-		v.sub.path = dir / "text_input.cpp";
+		v.sub.path = runner.box() / "text_input.cpp";
 		v.sub.relative = "text_input.cpp";
 		std::ofstream out(v.sub.path, std::ios::binary);
 		out << TextValidator();
@@ -108,7 +106,7 @@ void CompileValidators(Trial &trial, const Runner &runner)
 		trial.validators.push_back(v);
 	}
 	Parallel(trial.validators.size(), (int)Cores(), [&](size_t i) {
-		CompileOne(trial.validators[i], dir / std::to_string(i), runner, trial.task.memory_mib);
+		CompileOne(trial.validators[i], runner, trial.task.memory_mib);
 	});
 }
 
@@ -141,7 +139,7 @@ std::vector<Invalid> Check(const Trial &trial, Runner &runner, const fs::path &i
 		argv.insert(argv.end(), v.argv.begin(), v.argv.end());
 		argv.insert(argv.end(), flags.begin(), flags.end());
 		Limits limits = ValidatorLimits(trial.task, v);
-		Run r = runner.run(argv, input, limits);
+		Run r = runner.run(v.box, argv, input, limits);
 		if (r.end == Run::End::Exited && r.code == 42)
 			continue;
 		Invalid bad;

@@ -16,7 +16,7 @@ std::string_view TextValidator();
 // The task's input validators compiled into the runs' programs, as
 // trial.validators: each file or folder straight inside input_validators/,
 // in the order of their names; without that folder, the text validator.
-void CompileValidators(Trial &trial, const Runner &runner);
+void CompileValidators(Trial &trial, Runner &runner);
 
 // The words of input_validator_flags in the testdata.yaml nearest to the
 // test (its group's, else data/'s). Throws std::runtime_error for a

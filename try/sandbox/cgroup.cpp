@@ -8,7 +8,10 @@
 
 #include "internal.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -36,13 +39,8 @@ void WriteFile(const fs::path &path, const std::string &text)
 bool HasWords(const std::string &text, std::initializer_list<const char *> words)
 {
 	std::istringstream in(text);
-	std::string word;
-	size_t found = 0;
-	while (in >> word) {
-		for (const char *w : words)
-			found += word == w ? 1 : 0;
-	}
-	return found == words.size();
+	std::set<std::string> has{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+	return std::all_of(words.begin(), words.end(), [&has](const char *w) { return has.count(w) != 0; });
 }
 
 // The group of own (the text of /proc/self/cgroup) in the hierarchy of

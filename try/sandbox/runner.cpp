@@ -34,6 +34,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <pthread.h>
+
 namespace sandbox {
 namespace {
 
@@ -67,6 +69,69 @@ std::atomic<unsigned long> run_count{0};
 // Seconds past the wall-clock limit that the keeper has to end the run
 // and report.
 const double Backstop = 5;
+
+// The builder shares this process's memory until it executes the keeper
+// (CLONE_VM, CLONE_VFORK): nothing of the Runner's address space is copied
+// for it, nor torn down at its exec, however large the Runner grows. The
+// calling thread waits meanwhile; the builder has a stack of its own, one
+// for each thread, since each thread's runs come one after another.
+const size_t BuilderStack = 128 << 10;
+thread_local std::vector<char> builder_stack;
+
+int Build(void *plan)
+{
+	Builder(*static_cast<const Plan *>(plan));
+}
+
+// Clones fn(p) with flags, sharing this process's memory until it execs
+// or ends, every signal blocked meanwhile, so that no handler of this
+// process runs in it. Its pid, or -1.
+pid_t Clone(int (*fn)(void *), const Plan &p, int flags)
+{
+	if (builder_stack.empty())
+		builder_stack.resize(BuilderStack);
+	sigset_t all, kept;
+	if (sigfillset(&all) != 0 || pthread_sigmask(SIG_SETMASK, &all, &kept) != 0)
+		return -1;
+	pid_t pid = clone(fn, builder_stack.data() + builder_stack.size(),
+		flags | CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<Plan *>(&p));
+	int error = errno;
+	(void)pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+	errno = error;
+	return pid;
+}
+
+// A descriptor of a new skeleton of the runs' roots, for p's Runner.
+int MakeSkeleton(const Plan &p)
+{
+	int pipe_fds[2];
+	if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+		Fail("pipe");
+	Fd reading(pipe_fds[0]);
+	Fd writing(pipe_fds[1]);
+	Plan q = p;
+	q.report = writing.Get();
+	pid_t pid = Clone(Skeleton, q, CLONE_FILES | CLONE_NEWNS);
+	if (pid < 0)
+		Fail(StepNames[StepNamespaces]);
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0) {
+		if (errno != EINTR)
+			Fail("waitpid");
+	}
+	writing.Reset();
+	Report r{};
+	if (read(reading.Get(), &r, sizeof r) != sizeof r) {
+		errno = EPIPE;
+		Fail("cannot make the runs' root");
+	}
+	if (r.step != Done) {
+		errno = r.error;
+		bool known = r.step > Done && r.step <= StepCgroup;
+		Fail(known ? StepNames[r.step] : "cannot make the runs' root");
+	}
+	return r.status;
+}
 
 std::string ReadSelfCgroup()
 {
@@ -191,12 +256,36 @@ void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsi
 	bool signalled = !timed_out && WIFSIGNALED(status);
 	if ((signalled && run.code == SIGSYS) || usage.oom_kills > 0)
 		run.end = Run::End::Memory;
-	if (size >= limits.output_bytes || (signalled && run.code == SIGXFSZ))
+	if (size >= limits.output_bytes || r.full != 0 || (signalled && run.code == SIGXFSZ))
 		run.end = Run::End::Output;
 	if (timed_out)
 		run.end = Run::End::WallTime;
 	if (run.cpu_seconds > limits.cpu_seconds)
 		run.end = Run::End::CpuTime;
+}
+
+// The run's CPU time and peak memory: the keeper's reading, or where the
+// keeper did not report, its own, little of the run's; the peak is the
+// run's group's where it has one.
+void Readings(Run &run, Report &r, bool timed_out, const rusage &ru, const Usage &usage)
+{
+	if (timed_out) {
+		r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
+			ru.ru_stime.tv_usec;
+		r.peak_kb = ru.ru_maxrss;
+	}
+	run.cpu_seconds = static_cast<double>(r.cpu_us) / 1e6;
+	run.peak_bytes = usage.peak_bytes > 0 ? usage.peak_bytes : static_cast<unsigned long long>(r.peak_kb) * 1024;
+}
+
+// Both of the run's answers, and the one it gave.
+void Answers(Run &run, const Report &r, const fs::path &file, const fs::path &standard)
+{
+	run.wrote_file = r.wrote_file != 0;
+	run.standard_output = standard;
+	if (run.wrote_file)
+		run.file_output = file;
+	run.output = run.wrote_file ? file : standard;
 }
 
 // Removes the entry name of the folder parent, whatever a run made of it:
@@ -256,6 +345,7 @@ Runner::Runner()
 	if (mkdtemp(buffer.data()) == nullptr)
 		Fail("cannot make a folder for the runs in " + Text(fs::temp_directory_path()));
 	root_ = fs::path(std::string(buffer.data()));
+	skeletons_.assign(SlotCount, -1);
 	// The run sees this folder at its own path, in a root of its own
 	// beside the system's folders, /dev and /proc.
 	std::string top = "/" + Text(*std::next(root_.begin()));
@@ -280,6 +370,10 @@ Runner::Runner()
 
 Runner::~Runner()
 {
+	for (int fd : skeletons_) {
+		if (fd >= 0)
+			(void)close(fd);
+	}
 	if (cgroups_->version != Cgroups::Version::None) {
 		(void)rmdir(cgroups_->memory.c_str());
 		if (cgroups_->pids != cgroups_->memory)
@@ -296,6 +390,30 @@ bool Runner::memory_per_run() const
 fs::path Runner::programs() const
 {
 	return root_ / "programs";
+}
+
+fs::path Runner::box()
+{
+	unsigned long n = 0;
+	{
+		std::lock_guard<std::mutex> hold(inputs_lock_);
+		n = boxes_++;
+	}
+	fs::path folder = programs() / std::to_string(n);
+	if (mkdir(folder.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0)
+		Fail("cannot make " + Text(folder));
+	return folder;
+}
+
+// box, when it is a folder that box() made.
+fs::path Runner::Box(const fs::path &box) const
+{
+	struct stat st {};
+	if (box.parent_path() != programs() || box.filename().empty() ||
+		box.filename().string().find_first_not_of("0123456789") != std::string::npos ||
+		lstat(box.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		throw std::runtime_error(Text(box) + ": not a folder of the runs' programs");
+	return box;
 }
 
 bool Runner::sees(const fs::path &path) const
@@ -330,20 +448,48 @@ fs::path Runner::Input(const fs::path &input)
 	return copy;
 }
 
-Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, const Limits &limits)
+Run Runner::run(const fs::path &box, const std::vector<std::string> &argv, const fs::path &input,
+	const Limits &limits)
 {
+	Job job;
+	job.box = Box(box);
+	job.argv = argv;
+	job.input = Input(input);
+	job.name = "nerix.in";
+	return Start(job, limits);
+}
+
+Run Runner::compile(const fs::path &box, const std::vector<std::string> &argv, const fs::path &source,
+	const Limits &limits)
+{
+	Job job;
+	job.compiling = true;
+	job.box = Box(box);
+	job.argv = argv;
+	job.name = source.filename().string();
+	if (job.name.empty() || job.name == "." || job.name == "..")
+		throw std::runtime_error(Text(source) + ": not a file's name");
+	job.input = Input(source);
+	return Start(job, limits);
+}
+
+Run Runner::Start(const Job &job, const Limits &limits)
+{
+	const std::vector<std::string> &argv = job.argv;
 	if (argv.empty())
 		throw std::runtime_error("a run needs a program");
 	Slot slot;
 	unsigned long id = ++run_count;
 	Run result;
-	fs::path copy = Input(input);
 	fs::path file = root_ / "out" / (std::to_string(id) + ".out");
 	fs::path standard = root_ / "out" / (std::to_string(id) + ".stdout");
-	Fd out(Create(file));
+	Fd out(job.compiling ? open(job.box.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
+		Create(file));
+	if (out.Get() < 0)
+		Fail(Text(job.box));
 	Fd std_out(Create(standard));
 	result.files = RunFiles({file, standard});
-	bool reserved = Reserve(std_out.Get(), limits) && Reserve(out.Get(), limits);
+	bool reserved = Reserve(std_out.Get(), limits) && (job.compiling || Reserve(out.Get(), limits));
 	std::unique_ptr<Group> group;
 	if (memory_per_run())
 		group = std::make_unique<Group>(*cgroups_, "run." + std::to_string(id), limits.memory_bytes,
@@ -361,26 +507,34 @@ Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, con
 	Fd writing(pipe_fds[1]);
 
 	Plan p;
-	int joins = group ? static_cast<int>(group->Joins().size()) : 0;
-	MakePlan(p, root_, argv, limits, copy, slot.Uid(), joins);
-	for (int i = 0; i < joins; ++i)
-		p.joins[i] = group->Joins()[static_cast<size_t>(i)];
+	MakePlan(p, root_, job, limits, slot.Uid(), group ? group->Joins() : std::vector<int>());
 	p.output = out.Get();
 	p.stdout_file = std_out.Get();
 	p.null = null.Get();
 	p.report = writing.Get();
 	p.self = self.Get();
+	p.network = slot.Network();
+	if (!p.rootless) {
+		int &skeleton = skeletons_[slot.Index()];
+		if (skeleton < 0)
+			skeleton = MakeSkeleton(p);
+		p.skeleton = skeleton;
+	}
 
-	// Also a network of its own: none.
-	unsigned long flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNET | SIGCHLD;
+	// Also a network of its own, or its slot's: none.
+	// A mount namespace of its own, or a copy of the skeleton's, made by
+	// the builder.
+	int flags = CLONE_NEWPID | CLONE_NEWIPC;
+	if (p.skeleton < 0)
+		flags |= CLONE_NEWNS;
+	if (p.network < 0)
+		flags |= CLONE_NEWNET;
 	if (p.rootless)
 		flags |= CLONE_NEWUSER;
 	auto start = std::chrono::steady_clock::now();
-	long keeper = syscall(SYS_clone, flags, nullptr, nullptr, nullptr, nullptr);
+	pid_t keeper = Clone(Build, p, flags);
 	if (keeper < 0)
 		Fail(std::string(StepNames[StepNamespaces]) + " (" + argv[0] + ")");
-	if (keeper == 0)
-		Builder(p);
 	writing.Reset();
 
 	Report r{};
@@ -407,22 +561,9 @@ Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, con
 		bool known = r.step > Done && r.step <= StepCgroup;
 		Fail(std::string(known ? StepNames[r.step] : "cannot make the run") + " (" + argv[0] + ")");
 	}
-	if (timed_out) {
-		// The keeper did not report: this reading is its own, little of
-		// the run's.
-		r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
-			ru.ru_stime.tv_usec;
-		r.peak_kb = ru.ru_maxrss;
-	}
 	Usage usage = group ? group->Read() : Usage{};
-	result.cpu_seconds = static_cast<double>(r.cpu_us) / 1e6;
-	result.peak_bytes = usage.peak_bytes > 0 ? usage.peak_bytes
-						 : static_cast<unsigned long long>(r.peak_kb) * 1024;
-	result.wrote_file = r.wrote_file != 0;
-	result.standard_output = standard;
-	if (result.wrote_file)
-		result.file_output = file;
-	result.output = result.wrote_file ? file : standard;
+	Readings(result, r, timed_out, ru, usage);
+	Answers(result, r, file, standard);
 	// Either output at its cap is over it, whichever holds the answer.
 	unsigned long long size = std::max(SizeOf(std_out.Get()), result.wrote_file ? SizeOf(out.Get()) : 0);
 	Judge(result, r, timed_out || r.wall_time != 0, limits, size, usage);
