@@ -365,7 +365,7 @@ TEST_F(Checks, Ways)
 		Result r = Try(args);
 		std::string io = testing::PrintToString(c.io);
 		EXPECT_EQ(r.status, 1) << io << "\n" << r.out << r.err;
-		EXPECT_TRUE(Has(r.out, "\n" + std::string(c.first) + "\n")) << io << "\n" << r.out;
+		EXPECT_TRUE(Has(r.out, "\n" + std::string(c.first) + "\n")) << io << "\n" << r.out << r.err;
 		for (const Row &row : c.rows) {
 			std::vector<std::string> cols = ::Row(r.out, row.name);
 			ASSERT_EQ(cols.size(), (size_t)HoldsOn + 1) << io << " " << row.name << "\n" << r.out;
