@@ -168,14 +168,6 @@ void CopyInput(const fs::path &input, const fs::path &copy)
 	}
 }
 
-int Create(const fs::path &path)
-{
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-	if (fd < 0)
-		Fail(Text(path));
-	return fd;
-}
-
 // Waits for the keeper's report until the wall-clock limit. False when
 // the limit came first.
 bool Await(int fd, Report &r, double seconds)
@@ -321,10 +313,29 @@ void RemoveTree(int parent, const char *name)
 
 using namespace sandbox;
 
+// The files of runs judged, emptied, for later runs: on ext4 a file made
+// anew in place of one just removed costs a long search for an inode that
+// was not freed of late, dearer than all else of a run.
+struct sandbox::FilePool {
+	std::mutex lock;
+	std::vector<fs::path> free;
+	unsigned long made = 0;
+};
+
 RunFiles::~RunFiles()
 {
-	for (const fs::path &path : paths_)
-		(void)unlink(path.c_str());
+	for (const fs::path &path : paths_) {
+		if (!pool_ || truncate(path.c_str(), 0) != 0) {
+			(void)unlink(path.c_str());
+			continue;
+		}
+		try {
+			std::lock_guard<std::mutex> hold(pool_->lock);
+			pool_->free.push_back(path);
+		} catch (...) {
+			(void)unlink(path.c_str());
+		}
+	}
 }
 
 RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
@@ -332,10 +343,33 @@ RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
 	if (this != &other) {
 		RunFiles gone(std::move(*this));
 		paths_ = std::move(other.paths_);
+		pool_ = std::move(other.pool_);
 		other.paths_.clear();
 	}
 	return *this;
 }
+
+namespace {
+
+// A file of the pool, or a new one, opened empty.
+int Take(FilePool &pool, const fs::path &folder, fs::path &path)
+{
+	{
+		std::lock_guard<std::mutex> hold(pool.lock);
+		if (pool.free.empty()) {
+			path = folder / std::to_string(pool.made++);
+		} else {
+			path = pool.free.back();
+			pool.free.pop_back();
+		}
+	}
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (fd < 0)
+		Fail(Text(path));
+	return fd;
+}
+
+}  // namespace
 
 Runner::Runner()
 {
@@ -346,6 +380,7 @@ Runner::Runner()
 		Fail("cannot make a folder for the runs in " + Text(fs::temp_directory_path()));
 	root_ = fs::path(std::string(buffer.data()));
 	skeletons_.assign(SlotCount, -1);
+	files_ = std::make_shared<FilePool>();
 	// The run sees this folder at its own path, in a root of its own
 	// beside the system's folders, /dev and /proc.
 	std::string top = "/" + Text(*std::next(root_.begin()));
@@ -481,14 +516,14 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	Slot slot;
 	unsigned long id = ++run_count;
 	Run result;
-	fs::path file = root_ / "out" / (std::to_string(id) + ".out");
-	fs::path standard = root_ / "out" / (std::to_string(id) + ".stdout");
+	fs::path file, standard;
+	Fd std_out(Take(*files_, root_ / "out", standard));
 	Fd out(job.compiling ? open(job.box.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
-		Create(file));
+		Take(*files_, root_ / "out", file));
 	if (out.Get() < 0)
 		Fail(Text(job.box));
-	Fd std_out(Create(standard));
-	result.files = RunFiles({file, standard});
+	result.files = RunFiles(job.compiling ? std::vector<fs::path>{standard} :
+		std::vector<fs::path>{file, standard}, files_);
 	bool reserved = Reserve(std_out.Get(), limits) && (job.compiling || Reserve(out.Get(), limits));
 	std::unique_ptr<Group> group;
 	if (memory_per_run())
