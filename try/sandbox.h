@@ -106,8 +106,8 @@ public:
 	fs::path box();
 
 	// Whether a run sees path, as it is on this machine: a run sees the
-	// system's folders (/usr, /bin, /lib, /etc, /opt, ...) and programs(),
-	// and nothing else of it. An interpreter elsewhere, as in a home
+	// system's folders (/usr, /bin, /lib, /etc, /opt, ...) and, of
+	// programs(), its own program's folder, and nothing else of it. An interpreter elsewhere, as in a home
 	// folder, cannot run a submission.
 	bool sees(const fs::path &path) const;
 

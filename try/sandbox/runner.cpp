@@ -1,12 +1,13 @@
-// One run of a submission, made as a judge makes it.
+// One run of a submission (or a compile), made as a judge makes it.
 //
-// Each run starts as a copy of this process, the builder, which builds
-// the run's root in namespaces of its own (root.cpp) and executes this
-// program afresh as the run's keeper (keeper.cpp); the keeper starts the
-// submission under its limits and filter (filter.cpp), as the user of
-// the run's slot (slot.cpp), and reports how it ended up a pipe. Here the
-// Runner makes the run's files, clones the builder, waits for the report
-// and judges it.
+// Each run starts as the builder, a process that shares this one's memory
+// until its exec, which builds the run's root in namespaces of its own or
+// its slot's (root.cpp, slot.cpp) and executes this program afresh as the
+// run's keeper (keeper.cpp); the keeper starts the submission under its
+// limits, cgroup and filter (cgroup.cpp, filter.cpp), as the user of the
+// run's slot, and reports how it ended up a pipe. Here the Runner makes
+// the run's files, clones the builder, waits for the report and judges
+// it.
 #include "internal.h"
 
 #include "cgroup.h"
