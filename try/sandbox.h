@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace sandbox {
 struct Job;
 struct Cgroups;
+struct FilePool;
 }
 
 // A run ends at the first limit it meets. CPU time is read when it ends
@@ -35,19 +36,24 @@ struct Limits {
 	unsigned long long reserved_bytes = 0;
 };
 
-// Files that go with their holder: moved, never copied.
+// Files that go with their holder: moved, never copied. Emptied when
+// they go, and given back to the pool for later runs (removed when there
+// is none).
 class RunFiles {
 public:
 	RunFiles() = default;
-	explicit RunFiles(std::vector<fs::path> paths) : paths_(std::move(paths)) {}
+	RunFiles(std::vector<fs::path> paths, std::shared_ptr<sandbox::FilePool> pool)
+		: paths_(std::move(paths)), pool_(std::move(pool)) {}
 	~RunFiles();
-	RunFiles(RunFiles &&other) noexcept : paths_(std::move(other.paths_)) { other.paths_.clear(); }
+	RunFiles(RunFiles &&other) noexcept
+		: paths_(std::move(other.paths_)), pool_(std::move(other.pool_)) { other.paths_.clear(); }
 	RunFiles &operator=(RunFiles &&other) noexcept;
 	RunFiles(const RunFiles &) = delete;
 	RunFiles &operator=(const RunFiles &) = delete;
 
 private:
 	std::vector<fs::path> paths_;
+	std::shared_ptr<sandbox::FilePool> pool_;
 };
 
 struct Run {
@@ -100,8 +106,8 @@ public:
 	fs::path box();
 
 	// Whether a run sees path, as it is on this machine: a run sees the
-	// system's folders (/usr, /bin, /lib, /etc, /opt, ...) and programs(),
-	// and nothing else of it. An interpreter elsewhere, as in a home
+	// system's folders (/usr, /bin, /lib, /etc, /opt, ...) and, of
+	// programs(), its own program's folder, and nothing else of it. An interpreter elsewhere, as in a home
 	// folder, cannot run a submission.
 	bool sees(const fs::path &path) const;
 
@@ -131,6 +137,7 @@ private:
 	std::map<fs::path, fs::path> inputs_;  // each test's input, and the runs' copy of it
 	unsigned long boxes_ = 0;               // under inputs_lock_
 	std::vector<int> skeletons_;            // as root, each slot's skeleton of a root, once made
+	std::shared_ptr<sandbox::FilePool> files_;  // the outputs of runs judged, emptied
 };
 
 #endif

@@ -728,7 +728,8 @@ protected:
 // runs, no output is near 2 GiB, and what the runs must not touch is as
 // it was: the answers beside the runs' folder, the programs, the input,
 // and every earlier run's outputs, kept while their Runs are. When the
-// Runs go, their files go with them.
+// Runs go, their files are emptied (later runs take them), so that TMPDIR
+// holds the outputs of the runs not yet judged alone.
 TEST_F(Sandbox, Rows)
 {
 	fs::path input = Input("42\n");
@@ -755,10 +756,14 @@ TEST_F(Sandbox, Rows)
 			EXPECT_EQ(Read(earlier.output), text) << earlier.output;
 		outputs.emplace_back(std::move(run), out);
 	}
-	// The runs' copy of the input is as it was.
-	EXPECT_EQ(Read(Shared->run(Box, {Path("vt_stdout").string()}, input, Normal).output), "42\n");
 	outputs.clear();
-	EXPECT_TRUE(fs::is_empty(Shared->programs().parent_path() / "out"));
+	for (const fs::directory_entry &e : fs::directory_iterator(Shared->programs().parent_path() / "out"))
+		EXPECT_EQ(fs::file_size(e.path()), 0U) << e.path();
+	// The runs' copy of the input is as it was; a run's files, another's
+	// before, hold its own output alone.
+	::Run again = Shared->run(Box, {Path("vt_file").string()}, input, Normal);
+	EXPECT_EQ(Read(again.output), "file 42\n");
+	EXPECT_EQ(Read(again.standard_output), "not this\n");
 }
 
 // Time is the run's own CPU time, of all its processes; memory its peak.

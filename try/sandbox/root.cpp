@@ -121,9 +121,11 @@ void MakeDevices(const Plan &p)
 	Check(p, mkdir(p.dev.c_str(), 0755) == 0, StepDevices);
 	Check(p, mount("tmpfs", p.dev.c_str(), "tmpfs", MS_NOSUID | MS_NOEXEC,
 			"size=16k,nr_inodes=32,mode=0755") == 0, StepDevices);
+	// Files to mount on, made with no descriptor: the skeleton is made
+	// sharing the Runner's table of them, which another thread's clone
+	// may copy, and a file open for writing would keep /dev writable.
 	for (size_t i = 0; i < p.device_sources.size(); ++i) {
-		int fd = open(p.device_targets[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-		Check(p, fd >= 0 && close(fd) == 0, StepDevices);
+		Check(p, mknod(p.device_targets[i].c_str(), S_IFREG | 0666, 0) == 0, StepDevices);
 		Check(p, mount(p.device_sources[i].c_str(), p.device_targets[i].c_str(), nullptr,
 				MS_BIND, nullptr) == 0, StepDevices);
 	}
@@ -197,8 +199,7 @@ void AddRun(const Plan &p, const Trees &t, bool proc)
 			p.run_options.c_str()) == 0, StepRunFolder);
 	// nerix.in (or the source), the Runner's copy, read-only: a large
 	// input is not held in memory as the tmpfs's would be.
-	int in = open(p.input_inside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-	Check(p, in >= 0 && close(in) == 0, StepInput);
+	Check(p, mknod(p.input_inside.c_str(), S_IFREG | 0444, 0) == 0, StepInput);
 	Check(p, Attach(t.input, p.input_inside), StepInput);
 	if (t.box >= 0) {
 		Check(p, mount("tmpfs", p.programs_inside.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,

@@ -1,12 +1,13 @@
-// One run of a submission, made as a judge makes it.
+// One run of a submission (or a compile), made as a judge makes it.
 //
-// Each run starts as a copy of this process, the builder, which builds
-// the run's root in namespaces of its own (root.cpp) and executes this
-// program afresh as the run's keeper (keeper.cpp); the keeper starts the
-// submission under its limits and filter (filter.cpp), as the user of
-// the run's slot (slot.cpp), and reports how it ended up a pipe. Here the
-// Runner makes the run's files, clones the builder, waits for the report
-// and judges it.
+// Each run starts as the builder, a process that shares this one's memory
+// until its exec, which builds the run's root in namespaces of its own or
+// its slot's (root.cpp, slot.cpp) and executes this program afresh as the
+// run's keeper (keeper.cpp); the keeper starts the submission under its
+// limits, cgroup and filter (cgroup.cpp, filter.cpp), as the user of the
+// run's slot, and reports how it ended up a pipe. Here the Runner makes
+// the run's files, clones the builder, waits for the report and judges
+// it.
 #include "internal.h"
 
 #include "cgroup.h"
@@ -168,14 +169,6 @@ void CopyInput(const fs::path &input, const fs::path &copy)
 	}
 }
 
-int Create(const fs::path &path)
-{
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-	if (fd < 0)
-		Fail(Text(path));
-	return fd;
-}
-
 // Waits for the keeper's report until the wall-clock limit. False when
 // the limit came first.
 bool Await(int fd, Report &r, double seconds)
@@ -321,10 +314,29 @@ void RemoveTree(int parent, const char *name)
 
 using namespace sandbox;
 
+// The files of runs judged, emptied, for later runs: on ext4 a file made
+// anew in place of one just removed costs a long search for an inode that
+// was not freed of late, dearer than all else of a run.
+struct sandbox::FilePool {
+	std::mutex lock;
+	std::vector<fs::path> free;
+	unsigned long made = 0;
+};
+
 RunFiles::~RunFiles()
 {
-	for (const fs::path &path : paths_)
-		(void)unlink(path.c_str());
+	for (const fs::path &path : paths_) {
+		if (!pool_ || truncate(path.c_str(), 0) != 0) {
+			(void)unlink(path.c_str());
+			continue;
+		}
+		try {
+			std::lock_guard<std::mutex> hold(pool_->lock);
+			pool_->free.push_back(path);
+		} catch (...) {
+			(void)unlink(path.c_str());
+		}
+	}
 }
 
 RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
@@ -332,10 +344,33 @@ RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
 	if (this != &other) {
 		RunFiles gone(std::move(*this));
 		paths_ = std::move(other.paths_);
+		pool_ = std::move(other.pool_);
 		other.paths_.clear();
 	}
 	return *this;
 }
+
+namespace {
+
+// A file of the pool, or a new one, opened empty.
+int Take(FilePool &pool, const fs::path &folder, fs::path &path)
+{
+	{
+		std::lock_guard<std::mutex> hold(pool.lock);
+		if (pool.free.empty()) {
+			path = folder / std::to_string(pool.made++);
+		} else {
+			path = pool.free.back();
+			pool.free.pop_back();
+		}
+	}
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (fd < 0)
+		Fail(Text(path));
+	return fd;
+}
+
+}  // namespace
 
 Runner::Runner()
 {
@@ -346,6 +381,7 @@ Runner::Runner()
 		Fail("cannot make a folder for the runs in " + Text(fs::temp_directory_path()));
 	root_ = fs::path(std::string(buffer.data()));
 	skeletons_.assign(SlotCount, -1);
+	files_ = std::make_shared<FilePool>();
 	// The run sees this folder at its own path, in a root of its own
 	// beside the system's folders, /dev and /proc.
 	std::string top = "/" + Text(*std::next(root_.begin()));
@@ -481,14 +517,14 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	Slot slot;
 	unsigned long id = ++run_count;
 	Run result;
-	fs::path file = root_ / "out" / (std::to_string(id) + ".out");
-	fs::path standard = root_ / "out" / (std::to_string(id) + ".stdout");
+	fs::path file, standard;
+	Fd std_out(Take(*files_, root_ / "out", standard));
 	Fd out(job.compiling ? open(job.box.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
-		Create(file));
+		Take(*files_, root_ / "out", file));
 	if (out.Get() < 0)
 		Fail(Text(job.box));
-	Fd std_out(Create(standard));
-	result.files = RunFiles({file, standard});
+	result.files = RunFiles(job.compiling ? std::vector<fs::path>{standard} :
+		std::vector<fs::path>{file, standard}, files_);
 	bool reserved = Reserve(std_out.Get(), limits) && (job.compiling || Reserve(out.Get(), limits));
 	std::unique_ptr<Group> group;
 	if (memory_per_run())
