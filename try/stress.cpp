@@ -85,14 +85,14 @@ std::string Failure(const Cell &c, double seconds)
 	return std::string(::Name(v)) + (why.empty() ? "" : ": " + why);
 }
 
+// A file of the stress folder, replaced when it is there; anything else
+// of that name is left as it is.
 void Copy(const fs::path &from, const fs::path &to)
 {
-	std::ifstream in(from, std::ios::binary);
-	std::ofstream out(to, std::ios::binary | std::ios::trunc);
-	out << in.rdbuf();
-	out.close();
-	if (!in || !out)
-		throw std::runtime_error(to.string() + ": cannot be written");
+	fs::file_status st = fs::symlink_status(to);
+	if (fs::exists(st) && !fs::is_regular_file(st))
+		throw std::runtime_error(to.string() + ": is there and not a file: not replaced");
+	fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
 struct Stressing {
@@ -105,6 +105,7 @@ struct Stressing {
 	std::vector<std::pair<const Entry *, std::vector<Way>>> others; // and the ways watched
 	std::vector<std::string> flags;
 	fs::path empty; // the generator's input
+	fs::path inputs; // the folder of each seed's input
 	std::mutex writing;
 
 	// How e fails on t, watched the ways given, with the way when it
@@ -156,7 +157,21 @@ struct Stressing {
 			out.lines.push_back(at + "the generator failed: " + c.reason);
 			return out;
 		}
-		const fs::path &input = g.standard_output;
+		// A file of the seed's own: the runs take their input by its
+		// path, and a later run's output may have the generator's.
+		const fs::path input = inputs / ("seed-" + std::to_string(seed) + ".in");
+		Copy(g.standard_output, input);
+		Seed checked = Checked(seed, input);
+		fs::remove(input);
+		return checked;
+	}
+
+	// The seed's valid input answered by the main submission and run by
+	// the others.
+	Seed Checked(int seed, const fs::path &input)
+	{
+		Seed out;
+		std::string at = "seed " + std::to_string(seed) + ": ";
 		for (const Invalid &bad : Check(trial, runner, input, flags))
 			out.lines.push_back(at + (bad.fault ? "input validator fault on the generator's input: "
 							    : "the generator's input is invalid: ") +
@@ -192,14 +207,15 @@ struct Stressing {
 
 std::string RunStress(Trial &trial, Runner &runner, const Stress &s, bool progress, bool &found)
 {
-	Stressing st{trial, runner, s, {}, nullptr, Way::Stdio, {}, {}, {}, {}};
+	Stressing st{trial, runner, s, {}, nullptr, Way::Stdio, {}, {}, {}, {}, {}};
 	st.main = &Main(trial, s.main);
 	st.way = AnswerWay(trial, *st.main);
 	for (const Entry &e : trial.entries)
 		if (std::vector<Way> ways = Watched(trial, e, *st.main); !ways.empty())
 			st.others.emplace_back(&e, ways);
 	st.flags = Flags(trial.task, Test{"", false, {}, {}});
-	st.empty = runner.box() / "empty.in";
+	st.inputs = runner.box();
+	st.empty = st.inputs / "empty.in";
 	std::ofstream(st.empty).close();
 	st.generator.sub.path = fs::absolute(s.generator);
 	st.generator.sub.relative = s.generator.filename();

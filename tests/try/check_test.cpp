@@ -303,6 +303,14 @@ TEST_F(Checks, StressGeneratorFaults)
 	EXPECT_EQ(r.status, 1) << r.out << r.err;
 	EXPECT_TRUE(Has(r.err, "broken.cpp: the generator does not compile:\n")) << r.err;
 	EXPECT_EQ(r.out, "");
+	// A name of the stress folder that is not a file is not replaced.
+	fs::create_directories(into);
+	fs::create_symlink(work / "gen.py", into / "stress-7.in");
+	Submit("wrong_answer/wrong_on_7.py", WrongOn(7));
+	r = Checked("link", {}, {"--stress", (work / "gen.py").string(), "--seeds", "7", "--into", into.string()});
+	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	EXPECT_TRUE(Has(r.err, "found/stress-7.in: is there and not a file: not replaced")) << r.err;
+	EXPECT_EQ(Read(work / "gen.py"), SeedGenerator);
 	r = Checked("inside", {}, {"--stress", (work / "gen.py").string(), "--into", (work / "inside/stress").string()});
 	EXPECT_EQ(r.status, 1) << r.out << r.err;
 	EXPECT_TRUE(Has(r.err, "inside/stress: is inside the task folder")) << r.err;
