@@ -297,7 +297,8 @@ bool Interpreter(const fs::path &file, std::vector<std::string> &argv)
 	if (!std::getline(in, line) || line.rfind("#!", 0) != 0)
 		return false;
 	std::istringstream words(line.substr(2));
-	std::string program, argument;
+	std::string program;
+	std::string argument;
 	if (!(words >> program))
 		return false;
 	argv.push_back(program);
@@ -341,12 +342,16 @@ void CompileFolder(Entry &e, Runner &runs)
 	}
 	fs::path box = runs.box();
 	Run r = runs.compile(box, command, archive.standard_output, limits);
-	if (r.end != Run::End::Exited || r.code != 0 || !Executable(box / name / "run")) {
+	std::string failed;
+	if (r.end != Run::End::Exited)
+		failed = Stopped(r, limits);
+	else if (r.code != 0)
+		failed = "its build ended with status " + std::to_string(r.code) + "\n";
+	else if (!Executable(box / name / "run"))
+		failed = "its build left no executable run\n";
+	if (!failed.empty()) {
 		e.state = Entry::State::CompileError;
-		e.why = (r.end == Run::End::Exited && r.code != 0 ? "its build ended with status " + std::to_string(r.code) + "\n"
-			 : r.end == Run::End::Exited		   ? std::string("its build left no executable run\n")
-								   : Stopped(r, limits)) +
-			ReadSome(r.output);
+		e.why = failed + ReadSome(r.output);
 		return;
 	}
 	e.box = box;
