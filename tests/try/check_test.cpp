@@ -394,6 +394,21 @@ TEST_F(Checks, Ways)
 	}
 }
 
+// On a terminal, the seeds done, cleared before the lines.
+TEST_F(Checks, StressProgressOnATerminal)
+{
+	if (Execute({"sh", "-c", "command -v script"}).out.empty())
+		GTEST_SKIP() << "no script(1) to make a terminal";
+	Write(work / "gen.py", SeedGenerator);
+	Result r = Execute({"script", "-qec",
+			    Program + " -j 2 --stress " + (work / "gen.py").string() + " --seeds 3 --into " +
+				    (work / "found").string() + " " + task.string(),
+			    "/dev/null"});
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_TRUE(Has(r.out, "\rverif-try: stress: 3 of 3 seeds\r\033[K")) << r.out;
+	EXPECT_LT(r.out.find("3 of 3 seeds"), r.out.find("stress: 3 seeds of")) << r.out;
+}
+
 TEST(CheckArguments, Wrong)
 {
 	for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
