@@ -1144,17 +1144,21 @@ TEST_F(CgroupFiles, LimitsAndUsage)
 }
 
 // Under v2 the Runner's group enables the controllers for its runs': in
-// its parent when they are not yet there, then in itself. Here the kernel
-// makes no files in the folder made, so it is refused, and removed.
+// its parent when they are not yet there, then in itself; and where its
+// own group cannot, the same in the hierarchy's root. Here the kernel
+// makes no files in the folders made, so both are refused, and removed.
 TEST_F(CgroupFiles, RunsGroupV2)
 {
-	Files({{"cgroup.controllers", "memory pids\n"}, {"cgroup.subtree_control", "cpu\n"}});
-	Cgroups found = sandbox::FindCgroups(root, "0::/\n");
+	Files({{"cgroup.controllers", "memory pids\n"}, {"cgroup.subtree_control", "cpu\n"},
+		{"own/cgroup.subtree_control", "\n"}});
+	Cgroups found = sandbox::FindCgroups(root, "0::/own\n");
 	ASSERT_EQ(VersionName(found.version), "v2");
 	Cgroups made = sandbox::MakeRunsGroup(found, "verif-try.test");
+	EXPECT_EQ(Read(root / "own/cgroup.subtree_control"), "+memory +pids");
 	EXPECT_EQ(Read(root / "cgroup.subtree_control"), "+memory +pids");
 	EXPECT_EQ(VersionName(made.version), "none");
 	EXPECT_NE(made.why.find("verif-try.test/cgroup.subtree_control"), std::string::npos) << made.why;
+	EXPECT_FALSE(fs::exists(root / "own/verif-try.test"));
 	EXPECT_FALSE(fs::exists(root / "verif-try.test"));
 }
 
