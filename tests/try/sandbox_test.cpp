@@ -905,8 +905,28 @@ TEST_F(Sandbox, Sees)
 	fs::remove(Shared->programs() / "out");
 }
 
+// The folders of the groups of the Runner's runs, where it made them
+// (named as its folder), and of its runs' groups in them.
+std::vector<fs::path> Groups(const fs::path &runner)
+{
+	sandbox::Cgroups found = sandbox::FindCgroups("/sys/fs/cgroup", Read("/proc/self/cgroup"));
+	std::vector<fs::path> groups;
+	for (const fs::path &parent : {found.memory, found.pids, found.top}) {
+		std::error_code e;
+		fs::path group = parent / runner.filename();
+		if (parent.empty() || !fs::is_directory(group, e))
+			continue;
+		groups.push_back(group);
+		for (const fs::directory_entry &run : fs::directory_iterator(group, e))
+			if (run.is_directory(e))
+				groups.push_back(run.path());
+	}
+	return groups;
+}
+
 // The Runner takes everything it made with it, also what is unreadable,
-// and removes a link, never what it leads to.
+// and removes a link, never what it leads to; a run's group goes with
+// the run, the Runner's with the Runner.
 TEST(Runner, RemovesItsFolder)
 {
 	fs::path root;
@@ -915,6 +935,10 @@ TEST(Runner, RemovesItsFolder)
 	{
 		Runner r;
 		root = r.programs().parent_path();
+		// One folder a hierarchy: v1's memory and pids, or v2's.
+		bool v1 = fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes");
+		size_t groups = Groups(root).size();
+		EXPECT_EQ(groups, !r.memory_per_run() ? 0U : v1 ? 2U : 1U);
 		Write(r.programs() / "closed/deep/file", "x");
 		fs::create_directory_symlink(outside, r.programs() / "link");
 		fs::permissions(r.programs() / "closed/deep", fs::perms::none);
@@ -924,8 +948,10 @@ TEST(Runner, RemovesItsFolder)
 		::Run run = r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
 		EXPECT_EQ(Read(run.output), "the answer\n");
 		EXPECT_TRUE(fs::exists(run.output));
+		EXPECT_EQ(Groups(root).size(), groups);
 	}
 	EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
+	EXPECT_TRUE(Groups(root).empty());
 	EXPECT_EQ(Read(outside / "kept"), "kept\n");
 }
 
