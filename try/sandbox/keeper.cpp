@@ -135,11 +135,13 @@ Keep Told(char **argv)
 		check(setresuid(k.uid, k.uid, k.uid) == 0, StepUser);
 	}
 	check(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0, StepUser);
-	for (const auto &[resource, limit] : k.limits)
-		check(setrlimit(static_cast<__rlimit_resource>(resource), &limit) == 0, StepLimits);
+	// The filter first: libseccomp allocates as it loads it, which the
+	// address space limit may refuse.
 	int loaded = seccomp_load(filter);
 	errno = -loaded;
 	check(loaded == 0, StepLimits);
+	for (const auto &[resource, limit] : k.limits)
+		check(setrlimit(static_cast<__rlimit_resource>(resource), &limit) == 0, StepLimits);
 	execve(k.argv[0], k.argv, envp);
 	Abort(KeptReport, StepExec);
 }
