@@ -458,6 +458,9 @@ TEST_F(TryTask, Hostile)
 		 "    real = importlib.util.module_from_spec(spec)\n    spec.loader.exec_module(real)\n"
 		 "    globals().update({k: v for k, v in vars(real).items() if not k.startswith('__')})\n",
 		 "WA", "yes"},
+		// Nor even within it: imported by the check, this would fail it.
+		{"accepted/tokenize.py", "if __name__ == '__main__':\n    print('3.14')\nelse:\n    raise SystemExit(1)\n", "AC",
+		 "yes"},
 		// Nor does its compiler: it embeds no answer.
 		{"rejected/incbin.c",
 		 "#include <stdio.h>\n__asm__(\".section .rodata\\nanswer: .incbin \\\"" + (task / "data/secret/2.ans").string() +
