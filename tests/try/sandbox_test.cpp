@@ -383,6 +383,15 @@ const Source Sources[] = {
 			while (readdir(open)) ++fds;
 			std::printf("%d descriptors\n", fds);
 		})"},
+	// How many mounts its root holds.
+	{"vt_mounts", R"(
+		#include <cstdio>
+		int main() {
+			int n = 0, c;
+			std::FILE *f = std::fopen("/proc/self/mountinfo", "r");
+			while (f && (c = std::fgetc(f)) != EOF) n += c == '\n';
+			std::printf("%d\n", n);
+		})"},
 	// What it sees of the runs' programs: its own folder alone.
 	{"vt_others", R"(
 		#include <cstdio>
@@ -843,6 +852,21 @@ TEST_F(Sandbox, MemoryOfTheRun)
 	::Run reserve = Shared->run(Box, {Path("vt_reserve").string()}, Input(""), tight);
 	EXPECT_EQ(Name(reserve.end), "Exited");
 	EXPECT_EQ(reserve.code, whole ? 0 : 1);
+}
+
+// Each run's root is its own, however many runs its slot made before: as
+// many mounts each time, none left by an earlier one.
+TEST_F(Sandbox, RootsAlike)
+{
+	std::string first;
+	for (int i = 0; i < 3; ++i) {
+		::Run run = Shared->run(Box, {Path("vt_mounts").string()}, Input(""), Normal);
+		std::string mounts = Read(run.output);
+		EXPECT_EQ(run.end, ::Run::End::Exited);
+		if (i == 0)
+			first = mounts;
+		EXPECT_EQ(mounts, first) << i;
+	}
 }
 
 // Runs at once from threads, each with its own input, hostile ones beside
