@@ -172,20 +172,20 @@ void Compile(Entry &e, long memory_mib, Runner &runs)
 		return;
 	}
 	e.language = lang->shown;
-	std::string runner = lang->run[0] == "{bin}" ? std::string("{bin}") : FindProgram(lang->run[0], &runs);
-	// An interpreter checks the source itself: the very one that runs it.
-	std::string compiler = lang->compile[0] == lang->run[0] ? runner : FindProgram(lang->compile[0], &runs);
-	if (compiler.empty() || runner.empty()) {
-		e.state = Entry::State::NotTried;
-		e.why = (compiler.empty() ? lang->compile[0] : lang->run[0]) + " is not on PATH";
-		return;
-	}
 	fs::path name = e.sub.relative.filename();
 	bool classes = std::any_of(lang->run.begin(), lang->run.end(),
 				   [](const std::string &w) { return Has(w, "{class}") || Has(w, "{Class}"); });
 	if (classes && !ClassName(name.stem().string())) {
 		e.state = Entry::State::NotTried;
 		e.why = "'" + name.stem().string() + "' is not a class name, which the source's name must be";
+		return;
+	}
+	std::string runner = lang->run[0] == "{bin}" ? std::string("{bin}") : FindProgram(lang->run[0], &runs);
+	// An interpreter checks the source itself: the very one that runs it.
+	std::string compiler = lang->compile[0] == lang->run[0] ? runner : FindProgram(lang->compile[0], &runs);
+	if (compiler.empty() || runner.empty()) {
+		e.state = Entry::State::NotTried;
+		e.why = (compiler.empty() ? lang->compile[0] : lang->run[0]) + " is not on PATH";
 		return;
 	}
 	fs::path box = runs.box();

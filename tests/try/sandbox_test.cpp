@@ -383,6 +383,15 @@ const Source Sources[] = {
 			while (readdir(open)) ++fds;
 			std::printf("%d descriptors\n", fds);
 		})"},
+	// How many mounts its root holds.
+	{"vt_mounts", R"(
+		#include <cstdio>
+		int main() {
+			int n = 0, c;
+			std::FILE *f = std::fopen("/proc/self/mountinfo", "r");
+			while (f && (c = std::fgetc(f)) != EOF) n += c == '\n';
+			std::printf("%d\n", n);
+		})"},
 	// What it sees of the runs' programs: its own folder alone.
 	{"vt_others", R"(
 		#include <cstdio>
@@ -845,6 +854,21 @@ TEST_F(Sandbox, MemoryOfTheRun)
 	EXPECT_EQ(reserve.code, whole ? 0 : 1);
 }
 
+// Each run's root is its own, however many runs its slot made before: as
+// many mounts each time, none left by an earlier one.
+TEST_F(Sandbox, RootsAlike)
+{
+	std::string first;
+	for (int i = 0; i < 3; ++i) {
+		::Run run = Shared->run(Box, {Path("vt_mounts").string()}, Input(""), Normal);
+		std::string mounts = Read(run.output);
+		EXPECT_EQ(run.end, ::Run::End::Exited);
+		if (i == 0)
+			first = mounts;
+		EXPECT_EQ(mounts, first) << i;
+	}
+}
+
 // Runs at once from threads, each with its own input, hostile ones beside
 // them: each output is its own run's, and each run has its own count of
 // processes.
@@ -1003,8 +1027,28 @@ TEST_F(Sandbox, Compiles)
 	EXPECT_EQ(Read(run.output), "made\n");
 }
 
+// The folders of the groups of the Runner's runs, where it made them
+// (named as its folder), and of its runs' groups in them.
+std::vector<fs::path> Groups(const fs::path &runner)
+{
+	sandbox::Cgroups found = sandbox::FindCgroups("/sys/fs/cgroup", Read("/proc/self/cgroup"));
+	std::vector<fs::path> groups;
+	for (const fs::path &parent : {found.memory, found.pids, found.top}) {
+		std::error_code e;
+		fs::path group = parent / runner.filename();
+		if (parent.empty() || !fs::is_directory(group, e))
+			continue;
+		groups.push_back(group);
+		for (const fs::directory_entry &run : fs::directory_iterator(group, e))
+			if (run.is_directory(e))
+				groups.push_back(run.path());
+	}
+	return groups;
+}
+
 // The Runner takes everything it made with it, also what is unreadable,
-// and removes a link, never what it leads to.
+// and removes a link, never what it leads to; a run's group goes with
+// the run, the Runner's with the Runner.
 TEST(Runner, RemovesItsFolder)
 {
 	fs::path root;
@@ -1013,6 +1057,10 @@ TEST(Runner, RemovesItsFolder)
 	{
 		Runner r;
 		root = r.programs().parent_path();
+		// One folder a hierarchy: v1's memory and pids, or v2's.
+		bool v1 = fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes");
+		size_t groups = Groups(root).size();
+		EXPECT_EQ(groups, !r.memory_per_run() ? 0U : v1 ? 2U : 1U);
 		Write(r.programs() / "closed/deep/file", "x");
 		fs::create_directory_symlink(outside, r.programs() / "link");
 		fs::permissions(r.programs() / "closed/deep", fs::perms::none);
@@ -1023,8 +1071,10 @@ TEST(Runner, RemovesItsFolder)
 		::Run run = r.run(box, {(box / "vt_stdout").string()}, Base / "nerix.ok", Normal);
 		EXPECT_EQ(Read(run.output), "the answer\n");
 		EXPECT_TRUE(fs::exists(run.output));
+		EXPECT_EQ(Groups(root).size(), groups);
 	}
 	EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
+	EXPECT_TRUE(Groups(root).empty());
 	EXPECT_EQ(Read(outside / "kept"), "kept\n");
 }
 
@@ -1246,17 +1296,21 @@ TEST_F(CgroupFiles, LimitsAndUsage)
 }
 
 // Under v2 the Runner's group enables the controllers for its runs': in
-// its parent when they are not yet there, then in itself. Here the kernel
-// makes no files in the folder made, so it is refused, and removed.
+// its parent when they are not yet there, then in itself; and where its
+// own group cannot, the same in the hierarchy's root. Here the kernel
+// makes no files in the folders made, so both are refused, and removed.
 TEST_F(CgroupFiles, RunsGroupV2)
 {
-	Files({{"cgroup.controllers", "memory pids\n"}, {"cgroup.subtree_control", "cpu\n"}});
-	Cgroups found = sandbox::FindCgroups(root, "0::/\n");
+	Files({{"cgroup.controllers", "memory pids\n"}, {"cgroup.subtree_control", "cpu\n"},
+		{"own/cgroup.subtree_control", "\n"}});
+	Cgroups found = sandbox::FindCgroups(root, "0::/own\n");
 	ASSERT_EQ(VersionName(found.version), "v2");
 	Cgroups made = sandbox::MakeRunsGroup(found, "verif-try.test");
+	EXPECT_EQ(Read(root / "own/cgroup.subtree_control"), "+memory +pids");
 	EXPECT_EQ(Read(root / "cgroup.subtree_control"), "+memory +pids");
 	EXPECT_EQ(VersionName(made.version), "none");
 	EXPECT_NE(made.why.find("verif-try.test/cgroup.subtree_control"), std::string::npos) << made.why;
+	EXPECT_FALSE(fs::exists(root / "own/verif-try.test"));
 	EXPECT_FALSE(fs::exists(root / "verif-try.test"));
 }
 

@@ -228,10 +228,14 @@ TEST_F(TryTask, NamesNotOptions)
 		{"accepted/-o.c", "#include <stdio.h>\nint main(void) { puts(\"3.14\"); }\n", "AC", "yes"},
 		{"accepted/-x.py", "print('3.14')\n", "AC", "yes"},
 		{"accepted/--.py", "print('3.14')\n", "AC", "yes"},
+		// Its class would reach the virtual machine as an option.
+		{"accepted/-x.java", "class Main { public static void main(String[] a) { System.out.println(\"3.14\"); } }\n",
+		 "-", "not tried"},
 	};
 	SubmitAll(cases);
 	Result r = Run();
 	Expect(r, cases);
+	EXPECT_TRUE(Has(r.out, "accepted/-x.java: not tried: '-x' is not a class name")) << r.out;
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
@@ -239,8 +243,15 @@ TEST_F(TryTask, CompileError)
 {
 	Submit("accepted/broken.cpp", "int main() { return missing; }\n");
 	Submit("rejected/broken.py", "print(\n");
+	// A compile stopped at a limit: its object file would be past the cap
+	// on what a compile writes.
+	Submit("rejected/huge.cpp", "char big[300 << 20] = {1};\nint main() { return big[0] - 1; }\n");
 	Result r = Run();
-	Expect(r, {{"accepted/broken.cpp", "", "CE", "NO"}, {"rejected/broken.py", "", "CE", "yes"}});
+	Expect(r, {{"accepted/broken.cpp", "", "CE", "NO"}, {"rejected/broken.py", "", "CE", "yes"},
+		   {"rejected/huge.cpp", "", "CE", "yes"}});
+	// The assembler, stopped at the cap, says so; the compiler's driver
+	// has removed the file.
+	EXPECT_TRUE(Has(r.err, "File size limit exceeded")) << r.err;
 	EXPECT_EQ(r.status, 1);
 	EXPECT_TRUE(Has(r.err, "verif-try: submissions/accepted/broken.cpp does not compile:")) << r.err;
 	EXPECT_TRUE(Has(r.err, "broken.cpp:1:21: error: ")) << r.err;
@@ -344,6 +355,9 @@ TEST_F(TryTask, Hostile)
 		 "    real = importlib.util.module_from_spec(spec)\n    spec.loader.exec_module(real)\n"
 		 "    globals().update({k: v for k, v in vars(real).items() if not k.startswith('__')})\n",
 		 "WA", "yes"},
+		// Nor even within it: imported by the check, this would fail it.
+		{"accepted/tokenize.py", "if __name__ == '__main__':\n    print('3.14')\nelse:\n    raise SystemExit(1)\n", "AC",
+		 "yes"},
 		// Nor does its compiler: it embeds no answer.
 		{"rejected/incbin.c",
 		 "#include <stdio.h>\n__asm__(\".section .rodata\\nanswer: .incbin \\\"" + (task / "data/secret/2.ans").string() +

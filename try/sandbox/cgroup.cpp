@@ -122,6 +122,7 @@ Cgroups FindCgroups(const fs::path &mounts, const std::string &own)
 		c.version = Cgroups::Version::V2;
 		c.memory = v2 / fs::path(group).relative_path();
 		c.pids = c.memory;
+		c.top = v2;
 		return c;
 	}
 	std::error_code e;
@@ -140,18 +141,18 @@ Cgroups FindCgroups(const fs::path &mounts, const std::string &own)
 	return None("no memory and pids cgroup is mounted");
 }
 
-Cgroups MakeRunsGroup(const Cgroups &found, const std::string &name)
+namespace {
+
+Cgroups MakeIn(const Cgroups &found, const fs::path &memory, const fs::path &pids, const std::string &name)
 {
-	if (found.version == Cgroups::Version::None)
-		return found;
 	Cgroups made = found;
-	made.memory = found.memory / name;
-	made.pids = found.pids / name;
+	made.memory = memory / name;
+	made.pids = pids / name;
 	std::vector<fs::path> folders;
 	try {
 		if (found.version == Cgroups::Version::V2 &&
-			!HasWords(ReadText(found.memory / "cgroup.subtree_control"), {"memory", "pids"}))
-			WriteFile(found.memory / "cgroup.subtree_control", "+memory +pids");
+			!HasWords(ReadText(memory / "cgroup.subtree_control"), {"memory", "pids"}))
+			WriteFile(memory / "cgroup.subtree_control", "+memory +pids");
 		for (const fs::path &folder : {made.memory, made.pids}) {
 			if (!folders.empty() && folder == folders.back())
 				continue;
@@ -165,6 +166,22 @@ Cgroups MakeRunsGroup(const Cgroups &found, const std::string &name)
 		RemoveFolders(folders);
 		return None(e.what());
 	}
+	return made;
+}
+
+}  // namespace
+
+Cgroups MakeRunsGroup(const Cgroups &found, const std::string &name)
+{
+	if (found.version == Cgroups::Version::None)
+		return found;
+	Cgroups made = MakeIn(found, found.memory, found.pids, name);
+	// Under v2 a group with processes, as this process's own, cannot give
+	// its controllers to groups under it: then the hierarchy's root, which
+	// can, where this process may write there (root).
+	if (made.version == Cgroups::Version::None && found.version == Cgroups::Version::V2 &&
+		found.top != found.memory)
+		made = MakeIn(found, found.top, found.top, name);
 	return made;
 }
 

@@ -19,6 +19,7 @@ struct Cgroups {
 	Version version = Version::None;
 	fs::path memory;  // the folder holding the runs' groups of memory
 	fs::path pids;    // of pids: under v2, the same
+	fs::path top;     // v2: the hierarchy's root
 	std::string why;  // None: why there is no group
 };
 
@@ -29,7 +30,8 @@ struct Cgroups {
 Cgroups FindCgroups(const fs::path &mounts, const std::string &own);
 
 // Makes, in the groups found, a folder of name for the runs of one
-// Runner, with the controllers enabled for their groups under v2.
+// Runner, with the controllers enabled for their groups under v2 (in the
+// hierarchy's root where this process's own group cannot enable them).
 // Version::None, with the reason, when it cannot be made.
 Cgroups MakeRunsGroup(const Cgroups &found, const std::string &name);
 

@@ -178,9 +178,9 @@ std::vector<sock_filter> FilterCode(unsigned long long address_space)
 		check(setresuid(k.uid, k.uid, k.uid) == 0, StepUser);
 	}
 	check(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0, StepUser);
+	check(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0, StepLimits);
 	for (const auto &[resource, limit] : k.limits)
 		check(setrlimit(static_cast<__rlimit_resource>(resource), &limit) == 0, StepLimits);
-	check(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0, StepLimits);
 	execve(k.argv[0], k.argv, envp);
 	Abort(KeptReport, StepExec);
 }
