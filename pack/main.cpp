@@ -191,7 +191,11 @@ int Run(const fs::path &source, const fs::path &out, const Options &options)
 		archive = fs::is_directory(source) ? OpenFolder(source, out, faults) : OpenZip(source, faults);
 	if (SayAll(faults) != 0)
 		return 1;
+	// A folder of no format is read as a task folder, which says what it
+	// lacks.
 	const Format *format = FormatOf(*archive);
+	if (format == nullptr && !archive->folder().empty())
+		format = std::find_if(Formats, Formats + FormatCount, [](const Format &f) { return f.convert == ConvertIcpc; });
 	if (format == nullptr) {
 		Say(source.string(), "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a "
 				     "Romanian archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made");
@@ -302,6 +306,9 @@ int main(int argc, char **argv)
 				Say("--memory", "'" + value + "' is no memory limit: write it in MiB, such as 256");
 				return 2;
 			}
+		} else if (flags && (arg == "--time-limit" || arg == "--memory")) {
+			Say(arg, "needs a value: " + arg + (arg == "--memory" ? " MIB" : " SECONDS"));
+			return 2;
 		} else if (flags && arg.size() > 1 && arg[0] == '-') {
 			(void)std::fprintf(stderr, "verif-pack: unknown option %s\n", arg.c_str());
 			(void)std::fputs(Usage, stderr);
