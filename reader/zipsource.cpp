@@ -149,15 +149,24 @@ void ZipFile::list(std::vector<Fault> &faults)
 		faults.push_back({origin_, "is a damaged zip: its directory cannot be read"});
 		return;
 	}
-	// One top folder and nothing beside it: its files are the archive's.
+	// One top folder and nothing beside it but litter (__MACOSX/): its
+	// files are the archive's.
 	std::string top;
-	if (!found.empty() && found[0].name.find('/') != std::string::npos) {
-		top = found[0].name.substr(0, found[0].name.find('/') + 1);
-		if (!std::all_of(found.begin(), found.end(), [&](const Member &m) { return m.name.rfind(top, 0) == 0; }))
-			top.clear();
+	for (const Member &m : found) {
+		size_t slash = m.name.find('/');
+		std::string first = m.name.substr(0, slash);
+		if (IsLitter(first))
+			continue;
+		if (slash == std::string::npos || (!top.empty() && top != first + "/")) {
+			top = "\n"; // no one folder
+			break;
+		}
+		top = first + "/";
 	}
+	if (top == "\n")
+		top.clear();
 	for (Member &m : found) {
-		std::string rel = m.name.substr(top.size());
+		std::string rel = m.name.rfind(top, 0) == 0 ? m.name.substr(top.size()) : m.name;
 		bool litter = false;
 		fs::path p;
 		for (const fs::path &part : fs::path(rel))

@@ -103,8 +103,12 @@ void ExpectEveryPackage(const fs::path &out, const Expect &e)
 
 	// The limits and the title.
 	std::string yaml = Read(icpc / "problem.yaml");
-	EXPECT_EQ(Line(yaml, "  memory:"), "  memory: " + std::to_string(e.memory));
-	EXPECT_EQ(Read(icpc / ".timelimit"), e.seconds + "\n");
+	bool draft = yaml.find("problem_format_version: 2023-07-draft") != std::string::npos;
+	EXPECT_NE(yaml.find("memory: " + std::to_string(e.memory)), std::string::npos) << yaml;
+	if (draft)
+		EXPECT_NE(yaml.find("time_limit: " + e.seconds), std::string::npos) << yaml;
+	else
+		EXPECT_EQ(Read(icpc / ".timelimit"), e.seconds + "\n");
 	EXPECT_NE(yaml.find("name: " + e.title), std::string::npos) << yaml;
 	std::string task = Read(cms / "task.yaml");
 	EXPECT_EQ(Line(task, "time_limit:"), "time_limit: " + CmsSeconds(e.seconds));
@@ -121,8 +125,9 @@ void ExpectEveryPackage(const fs::path &out, const Expect &e)
 
 	// The statements, the first where DOMjudge and CMS show it.
 	for (const auto &[language, bytes] : e.statements) {
-		fs::path named = icpc / "problem_statement" / ("problem." + language + ".pdf");
-		EXPECT_EQ(Read(fs::exists(named) ? named : icpc / "problem_statement/problem.pdf"), bytes) << language;
+		fs::path folder = icpc / (draft ? "statement" : "problem_statement");
+		fs::path named = folder / ("problem." + language + ".pdf");
+		EXPECT_EQ(Read(fs::exists(named) ? named : folder / "problem.pdf"), bytes) << language;
 		EXPECT_EQ(Member(kn, "attachments/statement-" + language + ".pdf"), bytes) << language;
 	}
 	if (!e.statements.empty()) {
@@ -162,6 +167,8 @@ void Romanian(const fs::path &r)
 	Write(r / "surse/nerix.cpp", "// writes nerix.out\n");
 	Write(r / "surse/wrong_answer/greedy.cpp", "// wrong\n");
 	Write(r / "surse/brut.cpp", "// brute force\n");
+	Write(r / "surse/oficiala.c", "/* official */\n");
+	Write(r / "surse/sol_100p.cpp", "// full marks\n");
 	Write(r / "editorial/nerix.pdf", "%PDF editorial\n");
 	Write(r / "mirrors.json", "{}\n");
 }
@@ -173,6 +180,8 @@ const Expect RomanianFacts = {
 	"2", 256, "Nerix",
 	{{"ro", "%PDF romanian\n"}, {"hu", "%PDF hungarian\n"}},
 	{{"submissions/accepted/nerix.cpp", "// writes nerix.out\n"},
+	 {"submissions/accepted/oficiala.c", "/* official */\n"},
+	 {"submissions/accepted/sol_100p.cpp", "// full marks\n"},
 	 {"submissions/wrong_answer/greedy.cpp", "// wrong\n"}},
 };
 
@@ -224,7 +233,16 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 	const std::vector<std::string> icpc = {"1", "2", "3-nerix", "10"};
 	ASSERT_EQ(Pack().status, 0); // out: the packages of the fixture, sources below
 	Romanian(work / "ro/nerix");
-	ZipOf(work / "ro/nerix", work / "nerix-ro.zip", "nerix/");
+	ZipOf(work / "ro/nerix", work / "nerix-ro.zip", "nerix/", {{"__MACOSX/nerix/._nerix.pdf", "litter"}});
+	ASSERT_EQ(RunPack({"--time-limit", "2", "--memory", "256", (work / "ro/nerix").string(), (work / "ro-out").string()}).status, 0);
+	CopyTree(task, work / "draft");
+	fs::remove(work / "draft/.timelimit");
+	fs::rename(work / "draft/problem_statement", work / "draft/statement");
+	Write(work / "draft/problem.yaml", "problem_format_version: 2023-07-draft\nname: Nerix Fixture\n"
+					   "limits: {time_limit: 2.5, memory: 512}\n");
+	fs::path tmp = work / "tmp";
+	fs::create_directory(tmp);
+	Env tmpdir("TMPDIR", tmp.c_str());
 	RomanianFlat(work / "flat");
 	ZipOf(work / "flat", work / "flat.zip", "");
 	ZipOf(task, work / "task.zip", "nerix/");
@@ -235,6 +253,7 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		std::vector<std::string> options;
 		const char *line; // the format, said first
 		Expect facts;
+		std::string warning = ""; // a warning of the task, told of the source's file
 	} cases[] = {
 		{work / "ro/nerix", {"--time-limit", "2", "--memory", "256"}, romanian.c_str(), RomanianFacts},
 		{work / "nerix-ro.zip", {"--time-limit=2", "--memory=256"}, romanian.c_str(), RomanianFacts},
@@ -243,9 +262,13 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		{task, {}, "", FixtureFacts(icpc, true)},
 		{work / "task.zip", {}, ": an ICPC task folder\n", FixtureFacts(icpc, true)},
 		{task, {"--time-limit", "3", "--memory", "128"}, ": an ICPC task folder\n", FixtureFacts(icpc, true, "3", 128)},
+		{work / "draft", {"--time-limit", "3"}, ": an ICPC task folder\n", FixtureFacts(icpc, true, "3", 512)},
 		// verif-pack's own packages.
-		{out / "nerix", {}, own.c_str(), FixtureFacts(icpc, true)},
-		{out / "nerix.zip", {}, own.c_str(), FixtureFacts(icpc, true)},
+		{out / "nerix", {}, own.c_str(), FixtureFacts(icpc, true),
+		 "verif-pack: " + (out / "nerix/.timelimit").string() + ": the time limit 2.5 s is not whole seconds"},
+		{out / "nerix.zip", {}, own.c_str(), FixtureFacts(icpc, true),
+		 "verif-pack: " + (out / "nerix.zip").string() + ":.timelimit: the time limit 2.5 s is not whole seconds"},
+		{work / "ro-out/nerix.zip", {}, own.c_str(), RomanianFacts},
 		{out / "nerix.zip", {"--memory", "100"}, own.c_str(), FixtureFacts(icpc, true, "2.5", 100)},
 		{out / "nerix-cms", {}, ": a CMS task that verif-pack made (nerix-cms/)\n",
 		 [] { Expect e = FixtureFacts({"0", "1", "2", "3"}, true); e.submissions.clear(); return e; }()},
@@ -268,31 +291,55 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		else
 			EXPECT_EQ(r.err.find("verif-pack: " + c.source.string() + ": "), std::string::npos) << r.err;
 		ExpectEveryPackage(out2(), c.facts);
+		EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
 		// A source is only read, and a zip never unpacked beside it.
 		EXPECT_EQ(fs::is_directory(c.source) ? Snapshot(c.source) : Read(c.source), before);
 		fs::remove_all(out2());
 	}
-	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 7); // nerix out ro flat 3 zips
+	// Nothing beside the sources (nerix out ro ro-out flat draft tmp and
+	// three zips), and no stage left.
+	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 10);
+	EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 // What a Romanian archive says of itself beside its facts: the points it
-// gives, the sources whose result it does not say, the files no package
-// has a place for.
+// gives when they are not the task's, the sources whose result it does
+// not say, the files no package has a place for.
 TEST_F(Formats, RomanianWarnings)
 {
 	fs::path r = work / "ro/nerix";
-	Romanian(r);
-	Result run = RunPack({"--time-limit", "2", "--memory", "256", r.string(), out.string()});
-	ASSERT_EQ(run.status, 0) << run.err;
-	EXPECT_EQ(run.err,
-		  "verif-pack: " + r.string() + ": a Romanian archive\n"
-		  "verif-pack: " + r.string() + "/teste/teste.txt: its points (0 30, 2 30, 10 40) are not the task's: "
-		  "every test is worth 5 in every package\n"
-		  "verif-pack: " + r.string() + ": 1 sources left out, as the archive does not say what they must get: "
-		  "surse/brut.cpp (put each into surse/accepted/, surse/wrong_answer/, ... to pack it)\n"
-		  "verif-pack: " + r.string() + ": 1 files left out, which no package has a place for: mirrors.json\n"
-		  "verif-pack: nerix-kilonova.zip: Kilonova counts a problem solved at 100 points in all: a secret test "
-		  "is worth 33 or 34 there, not 5\n");
+	const std::string sources = "verif-pack: " + r.string() + ": 1 sources left out, as the archive does not say "
+				    "what they must get: surse/brut.cpp (put each into surse/accepted/, "
+				    "surse/wrong_answer/, ... to pack it)\n"
+				    "verif-pack: " + r.string() + ": 1 files left out, which no package has a place "
+				    "for: mirrors.json\n";
+	const std::string points = "verif-pack: " + r.string() + "/teste/teste.txt: its points (";
+	const std::string not_ours = ") are not the task's: every test is worth 5 in every package\n";
+	struct {
+		const char *teste; // teste.txt, or null for none
+		std::string warning;
+	} cases[] = {
+		{"0 30\r\n2 30\r\n10 40\r\n", points + "0 30, 2 30, 10 40" + not_ours},
+		{"0 5\n2 5\n10 5\n\n", ""},
+		{"0 5\n2 5\n", points + "for 2 tests" + not_ours},
+		{"0 5\n2\n10 5 \n", points + "2 (none)" + not_ours},
+		{nullptr, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.teste ? c.teste : "none");
+		fs::remove_all(work / "ro");
+		fs::remove_all(out);
+		Romanian(r);
+		if (c.teste)
+			Write(r / "teste/teste.txt", c.teste);
+		else
+			fs::remove(r / "teste/teste.txt");
+		Result run = RunPack({"--time-limit", "2", "--memory", "256", r.string(), out.string()});
+		ASSERT_EQ(run.status, 0) << run.err;
+		EXPECT_EQ(run.err, "verif-pack: " + r.string() + ": a Romanian archive\n" + c.warning + sources +
+					   "verif-pack: nerix-kilonova.zip: Kilonova counts a problem solved at 100 points in "
+					   "all: a secret test is worth 33 or 34 there, not 5\n");
+	}
 	EXPECT_EQ(Read(out / "nerix/editorial/nerix.pdf"), "%PDF editorial\n");
 }
 
@@ -319,6 +366,10 @@ TEST_F(Formats, RefusalsNameTheSourcesOwnFileAndWriteNothing)
 		 ":nerix/teste/0-nerix.ok", "starts with a UTF-8 byte-order mark"},
 		{[](const fs::path &t) { Write(t / "enunt/nerix2.pdf", "%PDF\n"); }, false, limits, "/enunt/nerix2.pdf",
 		 "is a second statement in Romanian beside enunt/nerix.pdf: keep one"},
+		{[](const fs::path &t) { Write(t / "2-nerix.in", "flat\n"); }, false, limits, "/teste/2-nerix.in",
+		 "is a second file of the test 2-nerix beside 2-nerix.in: keep one"},
+		{[](const fs::path &t) { Write(t / "teste/tests.txt", "0 5\n"); }, false, limits, "/teste/tests.txt",
+		 "gives the points beside teste/teste.txt: keep one"},
 		{[](const fs::path &) {}, false, {"--memory", "64"}, "", "gives no time limit: give it with --time-limit SECONDS"},
 		{[](const fs::path &) {}, true, {"--time-limit", "1"}, "", "gives no memory limit: give it with --memory MIB"},
 		{[](const fs::path &) {}, false, {"--time-limit", "0.0001", "--memory", "64"}, "--time-limit",
@@ -357,6 +408,10 @@ TEST_F(Formats, ZipMembersOutsideTheArchiveAreRefused)
 		{{{"nerix/../evil.in", "x\n"}}, {}, "nerix/../evil.in", "lies outside the archive's folder"},
 		{{{"/tmp/evil.in", "x\n"}}, {}, "/tmp/evil.in", "lies outside the archive's folder"},
 		{{{"nerix\\..\\evil.in", "x\n"}}, {}, "nerix\\..\\evil.in", "lies outside the archive's folder"},
+		{{}, {{"nerix/teste/5-nerix.in", "/etc/passwd"}}, "nerix/teste/5-nerix.in", "a link"},
+		{{{"C:/evil.in", "x\n"}}, {}, "C:/evil.in", "lies outside the archive's folder"},
+		{{{"nerix/./evil.in", "x\n"}}, {}, "nerix/./evil.in", "lies outside the archive's folder"},
+		{{{"nerix//evil.in", "x\n"}}, {}, "nerix//evil.in", "lies outside the archive's folder"},
 		{{}, {{"nerix/teste/5-nerix.in", "/etc/passwd"}}, "nerix/teste/5-nerix.in", "a link"},
 		{{{"nerix/teste/0-nerix.in", "again\n"}}, {}, "nerix/teste/0-nerix.in", "is in the zip twice: keep one"},
 	};
@@ -409,5 +464,84 @@ TEST_F(Formats, RerunDoesNothingUntilSomethingChanges)
 		EXPECT_EQ(Inode(out / "nerix") != before, c.again);
 		if (c.source == zip)
 			fs::remove(zip), ZipOf(r, zip, "nerix/");
+	}
+}
+
+// A file that is no zip, and a zip of no format that verif-pack reads.
+TEST_F(Formats, ZipsOfNoTaskAreRefused)
+{
+	Write(work / "junk/readme.txt", "hello\n");
+	ZipOf(work / "junk", work / "junk.zip", "");
+	Write(work / "not.zip", "PK not really\n");
+	struct {
+		fs::path source;
+		std::string message;
+	} cases[] = {
+		{work / "not.zip", "is not a zip file, or a damaged one"},
+		{work / "junk.zip", "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a Romanian "
+				    "archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made"},
+	};
+	for (const auto &c : cases) {
+		Result r = RunPack({c.source.string(), out.string()});
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, "verif-pack: " + c.source.string() + ": " + c.message + "\n");
+		EXPECT_FALSE(fs::exists(out));
+	}
+}
+
+// A package that verif-pack made and that lost a part, or gives no
+// limits, is refused naming its own file.
+TEST_F(Formats, OwnPackagesRefusedNameTheirFile)
+{
+	fs::remove_all(task / "submissions"); // nerix-dmoj/ then says no limits
+	ASSERT_EQ(Pack().status, 0);
+	struct {
+		const char *package;
+		std::function<void(const fs::path &)> change;
+		std::string file, message;
+	} cases[] = {
+		{"nerix-cms", [](const fs::path &p) { fs::remove(p / "output/output2.txt"); }, "/output/output2.txt",
+		 "is missing: the package is not whole"},
+		{"nerix-cms", [](const fs::path &p) { Write(p / "task.yaml", "title: [\n"); }, "/task.yaml:2:1", ""},
+		{"nerix-ejudge", [](const fs::path &p) { fs::remove(p / "tests/002.ans"); }, "/tests/002.ans",
+		 "is missing: the package is not whole"},
+		{"nerix-dmoj", [](const fs::path &) {}, "", "gives no time limit: give it with --time-limit SECONDS"},
+		{"nerix-dmoj", [](const fs::path &) {}, "", "gives no memory limit: give it with --memory MIB"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.file);
+		fs::path source = work / c.package;
+		fs::remove_all(source);
+		CopyTree(out / c.package, source);
+		c.change(source);
+		Result r = PackInto(source, work / "out2");
+		EXPECT_EQ(r.status, 1);
+		EXPECT_NE(r.err.find("verif-pack: " + source.string() + c.file + ": " + c.message), std::string::npos) << r.err;
+		EXPECT_FALSE(fs::exists(work / "out2"));
+	}
+}
+
+// The validators that verif-pack put into nerix/ are its own: a run from
+// nerix/ puts the current ones there, but an input validator beside which
+// the organiser put another file is theirs.
+TEST_F(Formats, OwnTaskFolderTakesTheCurrentValidators)
+{
+	ASSERT_EQ(Pack().status, 0);
+	fs::path kept = work / "kept";
+	struct {
+		bool own_validator;
+		std::string input;
+	} cases[] = {{false, Read(TextInput)}, {true, "// old\n"}};
+	for (const auto &c : cases) {
+		fs::remove_all(kept);
+		CopyTree(out / "nerix", kept);
+		Write(kept / "input_validators/text_input.cpp", "// old\n");
+		Write(kept / "output_validators/verif/verif-icpc.cpp", "// old\n");
+		if (c.own_validator)
+			Write(kept / "input_validators/build", "#!/bin/sh\n");
+		fs::remove_all(work / "out2");
+		ASSERT_EQ(PackInto(kept, work / "out2").status, 0);
+		EXPECT_EQ(Read(work / "out2/nerix/input_validators/text_input.cpp"), c.input);
+		EXPECT_EQ(Read(work / "out2/nerix/output_validators/verif/verif-icpc.cpp"), Read(Single + "/verif-icpc.cpp"));
 	}
 }
