@@ -323,6 +323,9 @@ int main(int argc, char **argv)
 	}
 	try {
 		return Run(operands[0], operands[1], options);
+	} catch (const WriteError &e) {
+		Say(e.path, e.what());
+		return 1;
 	} catch (const std::exception &e) {
 		Say(operands[0], e.what());
 		return 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 const Format Formats[] = {
 	{"a task folder that verif-pack made (nerix/, nerix.zip)", IsOwnIcpc, ConvertOwnIcpc, false},
@@ -114,8 +115,14 @@ void Limits(Conversion &c, bool &draft)
 {
 	YAML::Node yaml;
 	draft = false;
-	if (!LoadSourceYaml(c, "problem.yaml", yaml) || !(yaml.IsMap() || yaml.IsNull())) {
-		c.faults.clear(); // the reader tells what is wrong with it
+	try {
+		yaml = YAML::Load(c.source.read("problem.yaml"));
+	} catch (const YAML::Exception &) {
+		yaml = YAML::Node(YAML::NodeType::Undefined);
+	}
+	// What the reader refuses it tells of the file as it is.
+	YAML::Node limits = yaml.IsMap() ? yaml["limits"] : YAML::Node();
+	if (!(yaml.IsMap() || yaml.IsNull()) || !(!limits || limits.IsMap())) {
 		Put(c, "problem.yaml", "problem.yaml");
 		return;
 	}
@@ -124,7 +131,7 @@ void Limits(Conversion &c, bool &draft)
 	if (c.memory_mib)
 		yaml["limits"]["memory"] = *c.memory_mib;
 	if (c.seconds && draft)
-		yaml["limits"]["time_limit"] = YAML::Load(*c.seconds);
+		yaml["limits"]["time_limit"] = *c.seconds;
 	YAML::Emitter out;
 	out << yaml;
 	PutBytes(c, "problem.yaml", std::string(out.c_str()) + "\n", "problem.yaml");
@@ -132,17 +139,28 @@ void Limits(Conversion &c, bool &draft)
 
 } // namespace
 
-void ConvertIcpc(Conversion &c)
+namespace {
+
+// The task folder's files into the stage but those that left says to
+// leave out, with the options' limits.
+void CopyTask(Conversion &c, const std::function<bool(const std::string &)> &left)
 {
 	bool draft = false;
 	bool options = c.seconds || c.memory_mib;
 	if (options)
 		Limits(c, draft);
 	for (const std::string &name : c.source.names())
-		if (!options || (name != "problem.yaml" && (name != ".timelimit" || draft || !c.seconds)))
+		if (!left(name) && (!options || (name != "problem.yaml" && (name != ".timelimit" || draft || !c.seconds))))
 			Put(c, name, name);
 	if (c.seconds && !draft)
 		PutBytes(c, ".timelimit", *c.seconds + "\n", "--time-limit");
+}
+
+} // namespace
+
+void ConvertIcpc(Conversion &c)
+{
+	CopyTask(c, [](const std::string &) { return false; });
 }
 
 // verif-pack's own ICPC package: the task folder, with the output
@@ -193,22 +211,13 @@ void ConvertOwnIcpc(Conversion &c)
 	const Archive &s = c.source;
 	size_t inputs = (size_t)std::count_if(s.names().begin(), s.names().end(),
 					      [](const std::string &n) { return Under(n, "input_validators"); });
-	bool draft = false;
-	bool options = c.seconds || c.memory_mib;
-	if (options)
-		Limits(c, draft);
-	for (const std::string &name : s.names()) {
+	CopyTask(c, [&](const std::string &name) {
 		if (Under(name, "output_validators") || Under(name, "output_validator") ||
-		    (name == "input_validators/text_input.cpp" && inputs == 1) ||
-		    (options && (name == "problem.yaml" || (name == ".timelimit" && !draft && c.seconds))))
-			continue;
+		    (name == "input_validators/text_input.cpp" && inputs == 1))
+			return true;
 		std::string copied = CopiedStatement(s, name);
-		if (!copied.empty()) {
+		if (!copied.empty())
 			c.first_language = copied;
-			continue;
-		}
-		Put(c, name, name);
-	}
-	if (c.seconds && !draft)
-		PutBytes(c, ".timelimit", *c.seconds + "\n", "--time-limit");
+		return !copied.empty();
+	});
 }

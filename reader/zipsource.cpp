@@ -82,8 +82,8 @@ template <class Sink> void ZipFile::stream(const std::string &name, Sink sink) c
 		sink(buffer, (size_t)n);
 	int closed = unzCloseCurrentFile(zip_);
 	if (n < 0 || closed != UNZ_OK)
-		throw std::runtime_error(label(name) + (closed == UNZ_CRCERROR ? ": is damaged (its CRC is wrong)"
-									: ": cannot be read: the zip is damaged"));
+		throw std::runtime_error(label(name) + (n < 0 ? ": is damaged: its bytes cannot be inflated"
+							     : ": is damaged: its CRC is wrong"));
 }
 
 // Why the member's name would lie outside the archive's folder, or empty.
@@ -123,7 +123,8 @@ void ZipFile::list(std::vector<Fault> &faults)
 		char name[4096];
 		if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
 		    info.size_filename >= sizeof name) {
-			faults.push_back({origin_, "a member's name cannot be read"});
+			faults.push_back({origin_, "a member's name is longer than " + std::to_string(sizeof name - 1) +
+						   " bytes, or the zip is damaged"});
 			return;
 		}
 		std::string n(name, info.size_filename);

@@ -240,6 +240,7 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 	fs::rename(work / "draft/problem_statement", work / "draft/statement");
 	Write(work / "draft/problem.yaml", "problem_format_version: 2023-07-draft\nname: Nerix Fixture\n"
 					   "limits: {time_limit: 2.5, memory: 512}\n");
+	ASSERT_EQ(PackInto(work / "draft", work / "draft-out").status, 0);
 	fs::path tmp = work / "tmp";
 	fs::create_directory(tmp);
 	Env tmpdir("TMPDIR", tmp.c_str());
@@ -269,6 +270,7 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		{out / "nerix.zip", {}, own.c_str(), FixtureFacts(icpc, true),
 		 "verif-pack: " + (out / "nerix.zip").string() + ":.timelimit: the time limit 2.5 s is not whole seconds"},
 		{work / "ro-out/nerix.zip", {}, own.c_str(), RomanianFacts},
+		{work / "draft-out/nerix", {"--time-limit", "4"}, own.c_str(), FixtureFacts(icpc, true, "4", 512)},
 		{out / "nerix.zip", {"--memory", "100"}, own.c_str(), FixtureFacts(icpc, true, "2.5", 100)},
 		{out / "nerix-cms", {}, ": a CMS task that verif-pack made (nerix-cms/)\n",
 		 [] { Expect e = FixtureFacts({"0", "1", "2", "3"}, true); e.submissions.clear(); return e; }()},
@@ -296,9 +298,9 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		EXPECT_EQ(fs::is_directory(c.source) ? Snapshot(c.source) : Read(c.source), before);
 		fs::remove_all(out2());
 	}
-	// Nothing beside the sources (nerix out ro ro-out flat draft tmp and
-	// three zips), and no stage left.
-	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 10);
+	// Nothing beside the sources (nerix out ro ro-out flat draft draft-out
+	// tmp and three zips), and no stage left.
+	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 11);
 	EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -414,6 +416,7 @@ TEST_F(Formats, ZipMembersOutsideTheArchiveAreRefused)
 		{{{"nerix//evil.in", "x\n"}}, {}, "nerix//evil.in", "lies outside the archive's folder"},
 		{{}, {{"nerix/teste/5-nerix.in", "/etc/passwd"}}, "nerix/teste/5-nerix.in", "a link"},
 		{{{"nerix/teste/0-nerix.in", "again\n"}}, {}, "nerix/teste/0-nerix.in", "is in the zip twice: keep one"},
+		{{{"nerix/" + std::string(5000, 'a'), "x\n"}}, {}, "", " a member's name is longer than 4095 bytes"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.member);
@@ -421,7 +424,8 @@ TEST_F(Formats, ZipMembersOutsideTheArchiveAreRefused)
 		ZipOf(work / "ro/nerix", zip, "nerix/", c.extra, c.links);
 		Result r = RunPack({"--time-limit", "1", "--memory", "64", zip.string(), out.string()});
 		EXPECT_EQ(r.status, 1);
-		EXPECT_EQ(r.err.rfind("verif-pack: " + zip.string() + ":" + c.member + ": " + c.message, 0), 0U) << r.err;
+		std::string where = c.member.empty() ? zip.string() + ":" : zip.string() + ":" + c.member + ": ";
+		EXPECT_EQ(r.err.rfind("verif-pack: " + where + c.message, 0), 0U) << r.err;
 		EXPECT_FALSE(fs::exists(out));
 		EXPECT_FALSE(fs::exists(work / "evil.in"));
 		fs::remove(zip);
@@ -543,5 +547,39 @@ TEST_F(Formats, OwnTaskFolderTakesTheCurrentValidators)
 		ASSERT_EQ(PackInto(kept, work / "out2").status, 0);
 		EXPECT_EQ(Read(work / "out2/nerix/input_validators/text_input.cpp"), c.input);
 		EXPECT_EQ(Read(work / "out2/nerix/output_validators/verif/verif-icpc.cpp"), Read(Single + "/verif-icpc.cpp"));
+	}
+}
+
+// A member whose bytes are damaged is refused, naming it: a byte of its
+// deflated data, or its CRC where both the member and the directory
+// keep it.
+TEST_F(Formats, DamagedMemberIsRefused)
+{
+	Romanian(work / "ro/nerix");
+	Write(work / "ro/nerix/teste/0-nerix.in", std::string(4000, 'z') + "\n");
+	const std::string name = "nerix/teste/0-nerix.in";
+	fs::path zip = work / "nerix.zip";
+	struct {
+		std::function<void(std::string &)> damage;
+		std::string message;
+	} cases[] = {
+		{[&](std::string &b) { b[b.find(name) + name.size() + 4] ^= 0x55; }, "is damaged: its bytes cannot be inflated"},
+		{[&](std::string &b) {
+			 b[b.find(name) - 30 + 14] ^= 1;  // the member's own header
+			 b[b.rfind(name) - 46 + 16] ^= 1; // the directory's
+		 },
+		 "is damaged: its CRC is wrong"},
+	};
+	for (const auto &c : cases) {
+		ZipOf(work / "ro/nerix", zip, "nerix/");
+		std::string bytes = Read(zip);
+		ASSERT_NE(bytes.find(name), bytes.rfind(name));
+		c.damage(bytes);
+		Write(zip, bytes);
+		Result r = RunPack({"--time-limit", "1", "--memory", "64", zip.string(), out.string()});
+		EXPECT_EQ(r.status, 1);
+		EXPECT_NE(r.err.find("verif-pack: " + zip.string() + ":" + name + ": " + c.message), std::string::npos) << r.err;
+		EXPECT_FALSE(fs::exists(out));
+		fs::remove(zip);
 	}
 }
