@@ -183,58 +183,67 @@ int SayAll(const std::vector<Fault> &faults)
 	return faults.empty() ? 0 : 1;
 }
 
-int Run(const fs::path &source, const fs::path &out, const Options &options)
-{
-	std::vector<Fault> faults = OutputFaults(source, out);
+// The task as its source holds it: read where it is for an ICPC task
+// folder given no option, else converted in a stage of its own.
+struct Reading {
 	std::unique_ptr<Archive> archive;
-	if (faults.empty())
-		archive = fs::is_directory(source) ? OpenFolder(source, out, faults) : OpenZip(source, faults);
-	if (SayAll(faults) != 0)
-		return 1;
-	// A folder of no format is read as a task folder, which says what it
-	// lacks.
-	const Format *format = FormatOf(*archive);
-	if (format == nullptr && !archive->folder().empty())
-		format = std::find_if(Formats, Formats + FormatCount, [](const Format &f) { return f.convert == ConvertIcpc; });
-	if (format == nullptr) {
-		Say(source.string(), "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a "
-				     "Romanian archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made");
-		return 1;
-	}
-	// An ICPC task folder is read where it is, unless an option changes
-	// it; every other source through a stage.
-	bool direct = format->convert == ConvertIcpc && !archive->folder().empty() && !options.seconds &&
-		      !options.memory_mib;
-	Task task;
-	Task record; // what the packages are made from, as the record names it
+	const Format *format = nullptr;
+	bool direct = false;
 	std::unique_ptr<Stage> stage;
 	std::optional<Conversion> conversion;
-	if (direct) {
-		faults = ReadTask(source, out, task);
-	} else {
-		Say(source.string(), format->name);
-		stage = std::make_unique<Stage>(source);
-		conversion.emplace(Conversion{*archive, stage->path(), options.seconds, options.memory_mib, {}, {}, {}, {}});
-		faults = Convert(*format, *conversion, out, task);
-		record.dir = source;
-		record.files = archive->identity();
-		record.uuid = task.uuid;
-	}
+	Task task;
+	Task record; // what the packages are made from, as the record names it
+};
+
+// The format of the archive; a folder of none is read as a task folder,
+// which says what it lacks.
+const Format *FormatOf(const Archive &archive, const fs::path &source, std::vector<Fault> &faults)
+{
+	const Format *format = FormatOf(archive);
+	if (format == nullptr && !archive.folder().empty())
+		format = std::find_if(Formats, Formats + FormatCount, [](const Format &f) { return f.convert == ConvertIcpc; });
+	if (format == nullptr)
+		faults.push_back({source.string(), "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a "
+						   "Romanian archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made"});
+	return format;
+}
+
+std::vector<Fault> ReadSource(const fs::path &source, const fs::path &out, const Options &options, Reading &r)
+{
+	std::vector<Fault> faults = OutputFaults(source, out);
 	if (faults.empty())
-		faults = AmongTheFiles(direct ? task : record, out);
-	if (SayAll(faults) != 0)
-		return 1;
-	std::vector<std::string> warnings = task.warnings;
-	std::vector<std::string> kilonova = KilonovaWarnings(task);
-	warnings.insert(warnings.end(), kilonova.begin(), kilonova.end());
-	for (const std::string &w : warnings)
-		(void)std::fprintf(stderr, "verif-pack: %s\n", w.c_str());
+		r.archive = fs::is_directory(source) ? OpenFolder(source, out, faults) : OpenZip(source, faults);
+	if (faults.empty())
+		r.format = FormatOf(*r.archive, source, faults);
+	if (!faults.empty())
+		return faults;
+	r.direct = r.format->convert == ConvertIcpc && !r.archive->folder().empty() && !options.seconds &&
+		   !options.memory_mib;
+	if (r.direct)
+		return ReadTask(source, out, r.task);
+	Say(source.string(), r.format->name);
+	r.stage = std::make_unique<Stage>(source);
+	r.conversion.emplace(Conversion{*r.archive, r.stage->path(), options.seconds, options.memory_mib, {}, {}, {}, {}});
+	faults = Convert(*r.format, *r.conversion, out, r.task);
+	r.record.dir = source;
+	r.record.files = r.archive->identity();
+	r.record.uuid = r.task.uuid;
+	return faults;
+}
+
+// What the packages are made from: the record's first part.
+std::string ManifestOf(const Reading &r, const fs::path &out, const Options &options)
+{
+	if (r.direct)
+		return Manifest(r.task, out);
+	return Manifest(r.record, out) + "format " + r.format->name + "\ntime-limit " + options.seconds.value_or("-") +
+	       "\nmemory " + (options.memory_mib ? std::to_string(*options.memory_mib) : "-") + "\n";
+}
+
+// Makes the packages into out unless they are up to date.
+int Pack(const Task &task, const fs::path &out, const std::string &manifest)
+{
 	try {
-		std::string manifest = Manifest(direct ? task : record, out);
-		if (!direct)
-			manifest += std::string("format ") + format->name + "\ntime-limit " +
-				    options.seconds.value_or("-") + "\nmemory " +
-				    (options.memory_mib ? std::to_string(*options.memory_mib) : "-") + "\n";
 		OutLock lock(out);
 		Recover(lock.fd(), out);
 		Record previous;
@@ -255,6 +264,29 @@ int Run(const fs::path &source, const fs::path &out, const Options &options)
 		return 1;
 	}
 	return 0;
+}
+
+int Run(const fs::path &source, const fs::path &out, const Options &options)
+{
+	Reading r;
+	std::vector<Fault> faults = ReadSource(source, out, options, r);
+	if (faults.empty())
+		faults = AmongTheFiles(r.direct ? r.task : r.record, out);
+	if (SayAll(faults) != 0)
+		return 1;
+	std::vector<std::string> warnings = r.task.warnings;
+	std::vector<std::string> kilonova = KilonovaWarnings(r.task);
+	warnings.insert(warnings.end(), kilonova.begin(), kilonova.end());
+	for (const std::string &w : warnings)
+		(void)std::fprintf(stderr, "verif-pack: %s\n", w.c_str());
+	std::string manifest;
+	try {
+		manifest = ManifestOf(r, out, options);
+	} catch (const std::exception &e) {
+		Say(out.string(), e.what());
+		return 1;
+	}
+	return Pack(r.task, out, manifest);
 }
 
 // The value of an option: the next argument, or the text after '='.
@@ -280,47 +312,56 @@ std::optional<long> MemoryOption(const std::string &s)
 	return std::stol(s);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The options and the operands of the command line; an exit status when
+// the run ends here.
+std::optional<int> Arguments(int argc, char **argv, Options &options, std::vector<std::string> &operands)
 {
-	std::vector<std::string> operands;
-	Options options;
 	bool flags = true;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		std::string value;
-		if (flags && arg == "--") {
+		if (!flags || arg.size() < 2 || arg[0] != '-') {
+			operands.push_back(arg);
+		} else if (arg == "--") {
 			flags = false;
-		} else if (flags && arg == "--help") {
+		} else if (arg == "--help") {
 			(void)std::fputs(Usage, stdout);
 			return Flushed();
-		} else if (flags && arg == "--version") {
+		} else if (arg == "--version") {
 			(void)std::puts("verif-pack " VERIF_VERSION);
 			return Flushed();
-		} else if (flags && Value(argc, argv, i, "--time-limit", value)) {
+		} else if (Value(argc, argv, i, "--time-limit", value)) {
 			options.seconds = value;
-		} else if (flags && Value(argc, argv, i, "--memory", value)) {
+		} else if (Value(argc, argv, i, "--memory", value)) {
 			options.memory_mib = MemoryOption(value);
 			if (!options.memory_mib) {
 				Say("--memory", "'" + value + "' is no memory limit: write it in MiB, such as 256");
 				return 2;
 			}
-		} else if (flags && (arg == "--time-limit" || arg == "--memory")) {
+		} else if (arg == "--time-limit" || arg == "--memory") {
 			Say(arg, "needs a value: " + arg + (arg == "--memory" ? " MIB" : " SECONDS"));
 			return 2;
-		} else if (flags && arg.size() > 1 && arg[0] == '-') {
+		} else {
 			(void)std::fprintf(stderr, "verif-pack: unknown option %s\n", arg.c_str());
 			(void)std::fputs(Usage, stderr);
 			return 2;
-		} else {
-			operands.push_back(arg);
 		}
 	}
 	if (operands.size() != 2) {
 		(void)std::fputs(Usage, stderr);
 		return 2;
 	}
+	return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	std::vector<std::string> operands;
+	Options options;
+	if (std::optional<int> status = Arguments(argc, argv, options, operands))
+		return *status;
 	try {
 		return Run(operands[0], operands[1], options);
 	} catch (const WriteError &e) {

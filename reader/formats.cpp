@@ -20,7 +20,7 @@ const size_t FormatCount = sizeof Formats / sizeof Formats[0];
 
 const Format *FormatOf(const Archive &source)
 {
-	auto f = std::find_if(Formats, Formats + FormatCount, [&](const Format &x) { return x.is(source); });
+	const auto *f = std::find_if(Formats, Formats + FormatCount, [&](const Format &x) { return x.is(source); });
 	return f == Formats + FormatCount ? nullptr : f;
 }
 

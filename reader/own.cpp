@@ -68,11 +68,11 @@ void ConvertOwnCms(Conversion &c)
 	YAML::Node yaml;
 	if (!LoadSourceYaml(c, "task.yaml", yaml))
 		return;
-	long n = std::atol(Scalar(yaml["n_input"]).c_str());
+	long n = std::strtol(Scalar(yaml["n_input"]).c_str(), nullptr, 10);
 	std::vector<bool> pub((size_t)std::max(n, 0L), false);
 	std::istringstream list(Scalar(yaml["public_testcases"]));
 	for (std::string i; std::getline(list, i, ',');)
-		if (long k = std::atol(i.c_str()); k >= 0 && k < n)
+		if (long k = std::strtol(i.c_str(), nullptr, 10); k >= 0 && k < n)
 			pub[(size_t)k] = true;
 	for (long i = 0; i < n; i++) {
 		std::string k = std::to_string(i);
@@ -108,7 +108,8 @@ void ConvertOwnKilonova(Conversion &c)
 	std::istringstream scores(c.source.has("tests.txt") ? c.source.read("tests.txt") : "");
 	for (std::string line; std::getline(scores, line);) {
 		std::istringstream words(line);
-		std::string id, points;
+		std::string id;
+		std::string points;
 		if (words >> id >> points)
 			PutTest(c, std::strtod(points.c_str(), nullptr) == 0, id + "-nerix", id + "-nerix.in",
 				id + "-nerix.ok");
@@ -122,7 +123,7 @@ void ConvertOwnKilonova(Conversion &c)
 			Put(c, name, name);
 	}
 	Facts f{p["problem_name"], std::nullopt, Mib(p["memory"]), "grader.properties"};
-	if (p.count("time"))
+	if (p.count("time") != 0)
 		f.seconds = p["time"];
 	WriteProblem(c, f);
 }

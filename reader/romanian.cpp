@@ -67,11 +67,11 @@ std::string ResultOf(const std::string &name)
 {
 	static const char *const folders[] = {"accepted", "wrong_answer", "time_limit_exceeded",
 					      "run_time_error", "rejected", "brute_force"};
-	std::vector<std::string> parts;
-	for (const fs::path &part : fs::path(name))
-		parts.push_back(part.string());
+	fs::path path(name);
+	std::vector<fs::path> parts(path.begin(), path.end());
 	if (parts.size() > 2)
-		return std::find(std::begin(folders), std::end(folders), parts[1]) != std::end(folders) ? parts[1] : "";
+		return std::find(std::begin(folders), std::end(folders), parts[1]) != std::end(folders) ? parts[1].string()
+													: "";
 	std::string stem = Lower(fs::path(name).stem().string());
 	return stem.find("oficial") != std::string::npos || stem == "nerix" || stem.find("100p") != std::string::npos
 		       ? "accepted"
@@ -91,6 +91,15 @@ struct Pair {
 	std::string in, ok;
 };
 
+// The archive's files by what they are.
+struct Parts {
+	std::map<std::string, Pair> tests;
+	std::string points; // teste.txt
+	std::vector<std::string> romanian, hungarian; // the statements
+	std::vector<std::string> unsaid; // sources whose result is not said
+	std::vector<std::string> left;   // what no package has a place for
+};
+
 // The points that teste.txt gives, said when they are not the task's.
 void Points(Conversion &c, const std::string &name, const std::map<std::string, Pair> &tests)
 {
@@ -99,7 +108,8 @@ void Points(Conversion &c, const std::string &name, const std::map<std::string, 
 	size_t lines = 0;
 	for (std::string line; std::getline(text, line);) {
 		std::istringstream words(line);
-		std::string test, points;
+		std::string test;
+		std::string points;
 		if (!(words >> test))
 			continue;
 		lines++;
@@ -107,10 +117,85 @@ void Points(Conversion &c, const std::string &name, const std::map<std::string, 
 		if (points != std::to_string(TestPoints))
 			other.push_back(test + " " + (points.empty() ? "(none)" : points));
 	}
-	if (!other.empty() || lines != tests.size())
-		c.warnings.push_back(c.source.label(name) + ": its points (" + (other.empty() ? "for " + std::to_string(lines) + " tests" : Few(other)) +
+	if (!other.empty() || lines != tests.size()) {
+		std::string which = other.empty() ? "for " + std::to_string(lines) + " tests" : Few(other);
+		c.warnings.push_back(c.source.label(name) + ": its points (" + which +
 				     ") are not the task's: every test is worth " + std::to_string(TestPoints) +
 				     " in every package");
+	}
+}
+
+// A file of a test into its pair, or a fault when the test has it twice.
+void TestFile(Conversion &c, Parts &parts, const std::string &name, const std::string &stem, const std::string &ending)
+{
+	Pair &pair = parts.tests[stem];
+	std::string &file = ending == ".in" ? pair.in : pair.ok;
+	if (!file.empty())
+		c.faults.push_back({c.source.label(name), "is a second file of the test " + stem + " beside " + file +
+								  ": keep one"});
+	file = name;
+}
+
+// A source of surse/ into the folder of submissions/ its result names,
+// or into the list of those whose result is not said.
+void SourceFile(Conversion &c, Parts &parts, const std::string &name)
+{
+	std::string result = ResultOf(name);
+	if (result.empty()) {
+		parts.unsaid.push_back(name);
+		return;
+	}
+	fs::path folder = fs::path(name).parent_path() == "surse" ? "surse" : "surse/" + result;
+	Put(c, name, "submissions/" + result + "/" + fs::path(name).lexically_relative(folder).string());
+}
+
+void Sort(Conversion &c, Parts &parts, const std::string &name)
+{
+	fs::path p(name);
+	std::string folder = p.parent_path().string();
+	std::string top = p.begin()->string();
+	std::string ending;
+	std::string stem = TestStem(name, ending);
+	if (!stem.empty()) {
+		TestFile(c, parts, name, stem, ending);
+	} else if (TestFolder(folder) && (p.filename() == "teste.txt" || p.filename() == "tests.txt")) {
+		if (!parts.points.empty())
+			c.faults.push_back({c.source.label(name), "gives the points beside " + parts.points + ": keep one"});
+		parts.points = name;
+	} else if ((folder.empty() || folder == "enunt") && Lower(p.extension().string()) == ".pdf") {
+		(Hungarian(name) ? parts.hungarian : parts.romanian).push_back(name);
+	} else if (top == "surse" && p.has_parent_path()) {
+		SourceFile(c, parts, name);
+	} else if (top == "editorial" && p.has_parent_path()) {
+		Put(c, name, name);
+	} else {
+		parts.left.push_back(name);
+	}
+}
+
+void Tests(Conversion &c, const std::map<std::string, Pair> &tests)
+{
+	for (const auto &[stem, pair] : tests) {
+		if (pair.in.empty())
+			c.faults.push_back({c.source.label(pair.ok), "has no input: add " + stem + ".in beside it"});
+		else if (pair.ok.empty())
+			c.faults.push_back({c.source.label(pair.in), "has no answer: add " + stem + ".ok beside it"});
+		if (pair.in.empty() || pair.ok.empty())
+			continue;
+		Put(c, pair.in, "data/secret/" + stem + ".in");
+		Put(c, pair.ok, "data/secret/" + stem + ".ans");
+	}
+}
+
+// The statement of one language: the first, and a fault for each other.
+void PutStatement(Conversion &c, const std::vector<std::string> &files, const std::string &language,
+	       const std::string &name)
+{
+	for (size_t i = 1; i < files.size(); i++)
+		c.faults.push_back({c.source.label(files[i]), "is a second statement in " + name + " beside " + files[0] +
+								      ": keep one"});
+	if (!files.empty())
+		Put(c, files[0], "problem_statement/problem." + language + ".pdf");
 }
 
 } // namespace
@@ -125,70 +210,22 @@ bool IsRomanian(const Archive &source)
 void ConvertRomanian(Conversion &c)
 {
 	const Archive &s = c.source;
-	std::map<std::string, Pair> tests;
-	std::vector<std::string> used, romanian, hungarian, unsaid, left;
-	std::string points, ending;
-	for (const std::string &name : s.names()) {
-		fs::path p(name);
-		std::string folder = p.parent_path().string();
-		std::string top = p.begin()->string();
-		std::string stem = TestStem(name, ending);
-		if (!stem.empty()) {
-			Pair &pair = tests[stem];
-			std::string &file = ending == ".in" ? pair.in : pair.ok;
-			if (!file.empty())
-				c.faults.push_back({s.label(name), "is a second file of the test " + stem + " beside " +
-									   file + ": keep one"});
-			file = name;
-		} else if (TestFolder(folder) && (p.filename() == "teste.txt" || p.filename() == "tests.txt")) {
-			if (!points.empty())
-				c.faults.push_back({s.label(name), "gives the points beside " + points + ": keep one"});
-			points = name;
-		} else if ((folder.empty() || folder == "enunt") && Lower(p.extension().string()) == ".pdf") {
-			(Hungarian(name) ? hungarian : romanian).push_back(name);
-		} else if (top == "surse" && p.has_parent_path()) {
-			std::string result = ResultOf(name);
-			if (result.empty()) {
-				unsaid.push_back(name);
-				continue;
-			}
-			std::string rest = fs::path(name).lexically_relative(folder == "surse" ? "surse" : "surse/" + result).string();
-			Put(c, name, "submissions/" + result + "/" + rest);
-		} else if (top == "editorial" && p.has_parent_path()) {
-			Put(c, name, name);
-		} else {
-			left.push_back(name);
-		}
-	}
-	for (const auto &[stem, pair] : tests) {
-		if (pair.in.empty())
-			c.faults.push_back({s.label(pair.ok), "has no input: add " + stem + ".in beside it"});
-		else if (pair.ok.empty())
-			c.faults.push_back({s.label(pair.in), "has no answer: add " + stem + ".ok beside it"});
-		if (pair.in.empty() || pair.ok.empty())
-			continue;
-		Put(c, pair.in, "data/secret/" + stem + ".in");
-		Put(c, pair.ok, "data/secret/" + stem + ".ans");
-	}
-	for (const auto *statements : {&romanian, &hungarian}) {
-		const char *language = statements == &romanian ? "ro" : "hu";
-		for (size_t i = 1; i < statements->size(); i++)
-			c.faults.push_back({s.label((*statements)[i]), std::string("is a second statement in ") +
-									 (statements == &romanian ? "Romanian" : "Hungarian") +
-									 " beside " + (*statements)[0] + ": keep one"});
-		if (!statements->empty())
-			Put(c, (*statements)[0], std::string("problem_statement/problem.") + language + ".pdf");
-	}
-	if (!romanian.empty())
+	Parts parts;
+	for (const std::string &name : s.names())
+		Sort(c, parts, name);
+	Tests(c, parts.tests);
+	PutStatement(c, parts.romanian, "ro", "Romanian");
+	PutStatement(c, parts.hungarian, "hu", "Hungarian");
+	if (!parts.romanian.empty())
 		c.first_language = "ro";
-	if (!points.empty())
-		Points(c, points, tests);
-	if (!unsaid.empty())
-		c.warnings.push_back(s.origin() + ": " + std::to_string(unsaid.size()) +
-				     " sources left out, as the archive does not say what they must get: " + Few(unsaid) +
-				     " (put each into surse/accepted/, surse/wrong_answer/, ... to pack it)");
-	if (!left.empty())
-		c.warnings.push_back(s.origin() + ": " + std::to_string(left.size()) +
-				     " files left out, which no package has a place for: " + Few(left));
+	if (!parts.points.empty())
+		Points(c, parts.points, parts.tests);
+	if (!parts.unsaid.empty())
+		c.warnings.push_back(s.origin() + ": " + std::to_string(parts.unsaid.size()) +
+				     " sources left out, as the archive does not say what they must get: " +
+				     Few(parts.unsaid) + " (put each into surse/accepted/, surse/wrong_answer/, ... to pack it)");
+	if (!parts.left.empty())
+		c.warnings.push_back(s.origin() + ": " + std::to_string(parts.left.size()) +
+				     " files left out, which no package has a place for: " + Few(parts.left));
 	WriteProblem(c, {std::nullopt, std::nullopt, std::nullopt, ""});
 }

@@ -13,8 +13,8 @@ public:
 	Folder(const fs::path &dir, std::vector<Source> files) : dir_(dir), files_(std::move(files))
 	{
 		origin_ = dir.string();
-		for (const Source &f : files_)
-			names_.push_back(f.relative.generic_string());
+		std::transform(files_.begin(), files_.end(), std::back_inserter(names_),
+			       [](const Source &f) { return f.relative.generic_string(); });
 		std::sort(names_.begin(), names_.end());
 		identity_ = files_;
 	}

@@ -63,6 +63,7 @@ public:
 
 private:
 	template <class Sink> void stream(const std::string &name, Sink sink) const;
+	bool member(std::vector<Member> &found, std::vector<Fault> &faults);
 
 	unzFile zip_;
 	std::map<std::string, Member> members_;
@@ -114,65 +115,74 @@ struct timespec MemberTime(const tm_unz &t)
 	return {timegm(&tm), 0};
 }
 
-void ZipFile::list(std::vector<Fault> &faults)
+// The zip's member at its current place, or a fault naming it; false
+// when the member cannot be read at all.
+bool ZipFile::member(std::vector<Member> &found, std::vector<Fault> &faults)
 {
-	std::vector<Member> found;
-	int s = unzGoToFirstFile(zip_);
-	for (; s == UNZ_OK; s = unzGoToNextFile(zip_)) {
-		unz_file_info64 info{};
-		char name[4096];
-		if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-		    info.size_filename >= sizeof name) {
-			faults.push_back({origin_, "a member's name is longer than " + std::to_string(sizeof name - 1) +
-						   " bytes, or the zip is damaged"});
-			return;
-		}
-		std::string n(name, info.size_filename);
-		bool unix = (info.version >> 8) == 3;
-		unsigned long mode = unix ? info.external_fa >> 16 : 0;
-		if (std::string why = Outside(n); !why.empty()) {
-			faults.push_back({origin_ + ":" + n, "lies outside the archive's folder (" + why + "): "
-							     "remove it from the zip"});
-			continue;
-		}
-		if (unix && S_ISLNK(mode)) {
-			faults.push_back({origin_ + ":" + n, "a link, which could lead outside the archive's folder: "
-							     "put the file itself into the zip"});
-			continue;
-		}
-		if (n.back() == '/' || (unix && S_ISDIR(mode)))
-			continue;
+	unz_file_info64 info{};
+	char name[4096];
+	if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+	    info.size_filename >= sizeof name) {
+		faults.push_back({origin_, "a member's name is longer than " + std::to_string(sizeof name - 1) +
+					   " bytes, or the zip is damaged"});
+		return false;
+	}
+	std::string n(name, info.size_filename);
+	bool unix = (info.version >> 8) == 3;
+	unsigned long mode = unix ? info.external_fa >> 16 : 0;
+	if (std::string why = Outside(n); !why.empty())
+		faults.push_back({origin_ + ":" + n, "lies outside the archive's folder (" + why + "): "
+						     "remove it from the zip"});
+	else if (unix && S_ISLNK(mode))
+		faults.push_back({origin_ + ":" + n, "a link, which could lead outside the archive's folder: "
+						     "put the file itself into the zip"});
+	else if (n.back() != '/' && !(unix && S_ISDIR(mode))) {
 		Member m{n, {}, unix && (mode & 0777) != 0 ? mode & 0777 : 0644, MemberTime(info.tmu_date)};
 		unzGetFilePos64(zip_, &m.pos);
 		found.push_back(m);
 	}
-	if (s != UNZ_END_OF_LIST_OF_FILE) {
-		faults.push_back({origin_, "is a damaged zip: its directory cannot be read"});
-		return;
-	}
-	// One top folder and nothing beside it but litter (__MACOSX/): its
-	// files are the archive's.
+	return true;
+}
+
+// The one top folder that every member but litter (__MACOSX/) is in,
+// "nerix/", or empty.
+std::string TopFolder(const std::vector<Member> &found)
+{
 	std::string top;
 	for (const Member &m : found) {
 		size_t slash = m.name.find('/');
 		std::string first = m.name.substr(0, slash);
 		if (IsLitter(first))
 			continue;
-		if (slash == std::string::npos || (!top.empty() && top != first + "/")) {
-			top = "\n"; // no one folder
-			break;
-		}
+		if (slash == std::string::npos || (!top.empty() && top != first + "/"))
+			return "";
 		top = first + "/";
 	}
-	if (top == "\n")
-		top.clear();
+	return top;
+}
+
+bool InLitter(const std::string &rel)
+{
+	fs::path path(rel);
+	fs::path p;
+	return std::any_of(path.begin(), path.end(), [&](const fs::path &part) { return IsLitter(p /= part); });
+}
+
+void ZipFile::list(std::vector<Fault> &faults)
+{
+	std::vector<Member> found;
+	int s = unzGoToFirstFile(zip_);
+	for (; s == UNZ_OK; s = unzGoToNextFile(zip_))
+		if (!member(found, faults))
+			return;
+	if (s != UNZ_END_OF_LIST_OF_FILE) {
+		faults.push_back({origin_, "is a damaged zip: its directory cannot be read"});
+		return;
+	}
+	std::string top = TopFolder(found);
 	for (Member &m : found) {
 		std::string rel = m.name.rfind(top, 0) == 0 ? m.name.substr(top.size()) : m.name;
-		bool litter = false;
-		fs::path p;
-		for (const fs::path &part : fs::path(rel))
-			litter = litter || IsLitter(p /= part);
-		if (litter)
+		if (InLitter(rel))
 			continue;
 		if (!members_.emplace(rel, m).second)
 			faults.push_back({origin_ + ":" + m.name, "is in the zip twice: keep one"});
