@@ -34,6 +34,9 @@ void PutBytes(Conversion &c, const std::string &to, const std::string &bytes, co
 {
 	fs::path path = c.stage / to;
 	fs::create_directories(path.parent_path());
+	// What Put placed there may be a link to the source's own file,
+	// which is never written.
+	fs::remove(path);
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(bytes.data(), (std::streamsize)bytes.size());
 	out.close();
