@@ -14,6 +14,8 @@ const Format Formats[] = {
 	{"a Kilonova archive that verif-pack made (nerix-kilonova.zip)", IsOwnKilonova, ConvertOwnKilonova, true},
 	{"an ejudge problem that verif-pack made (nerix-ejudge/)", IsOwnEjudge, ConvertOwnEjudge, true},
 	{"a DMOJ problem that verif-pack made (nerix-dmoj/)", IsOwnDmoj, ConvertOwnDmoj, true},
+	// Last: any N-nerix.in makes a Romanian archive, and a Kilonova
+	// archive holds such tests too.
 	{"a Romanian archive", IsRomanian, ConvertRomanian, true},
 };
 const size_t FormatCount = sizeof Formats / sizeof Formats[0];
