@@ -270,6 +270,15 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		{out / "nerix.zip", {}, own.c_str(), FixtureFacts(icpc, true),
 		 "verif-pack: " + (out / "nerix.zip").string() + ":.timelimit: the time limit 2.5 s is not whole seconds"},
 		{work / "ro-out/nerix.zip", {}, own.c_str(), RomanianFacts},
+		{work / "ro-out/nerix-kilonova.zip", {}, ": a Kilonova archive that verif-pack made (nerix-kilonova.zip)\n",
+		 [] {
+			 Expect e = RomanianFacts;
+			 e.tests[1].name = "1-nerix";
+			 e.tests[2].name = "2-nerix";
+			 e.submissions = {e.submissions[0]}; // the one that writes nerix.out
+			 std::swap(e.statements[0], e.statements[1]); // the archive says none is first
+			 return e;
+		 }()},
 		{work / "draft-out/nerix", {"--time-limit", "4"}, own.c_str(), FixtureFacts(icpc, true, "4", 512)},
 		{out / "nerix.zip", {"--memory", "100"}, own.c_str(), FixtureFacts(icpc, true, "2.5", 100)},
 		{out / "nerix-cms", {}, ": a CMS task that verif-pack made (nerix-cms/)\n",
@@ -581,5 +590,21 @@ TEST_F(Formats, DamagedMemberIsRefused)
 		EXPECT_NE(r.err.find("verif-pack: " + zip.string() + ":" + name + ": " + c.message), std::string::npos) << r.err;
 		EXPECT_FALSE(fs::exists(out));
 		fs::remove(zip);
+	}
+}
+
+// The Hungarian statement by the endings the archives give its name.
+TEST_F(Formats, HungarianStatementByItsName)
+{
+	fs::path r = work / "ro/nerix";
+	for (const char *name : {"nerix_magh.pdf", "nerix_enunt_mgh.pdf", "10_nerix_LMA.pdf", "nerix_enunt_LM.pdf"}) {
+		SCOPED_TRACE(name);
+		fs::remove_all(work / "ro");
+		fs::remove_all(out);
+		Romanian(r);
+		fs::rename(r / "enunt/nerix_magh.pdf", r / "enunt" / name);
+		ASSERT_EQ(RunPack({"--time-limit", "1", "--memory", "64", r.string(), out.string()}).status, 0);
+		EXPECT_EQ(Read(out / "nerix/problem_statement/problem.hu.pdf"), "%PDF hungarian\n");
+		EXPECT_EQ(Read(out / "nerix/problem_statement/problem.ro.pdf"), "%PDF romanian\n");
 	}
 }
