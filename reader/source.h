@@ -26,7 +26,9 @@ public:
 	virtual std::string read(const std::string &name) const = 0;
 	// Puts one file at path, a new file: a link to it for a folder (the
 	// walk of a task folder follows it, and the packages copy the file
-	// itself), its bytes for a zip. Throws std::runtime_error.
+	// itself), its bytes for a zip. Never write to path afterwards: it
+	// may be the organiser's file (PutBytes replaces it). Throws
+	// std::runtime_error.
 	virtual void copy(const std::string &name, const fs::path &path) const = 0;
 	// How a fault names the file: SOURCE/name for a folder, SOURCE:name
 	// for a zip.
