@@ -25,10 +25,6 @@ void WriteKilonova(const Out &out); // nerix-kilonova.zip, from nerix.zip
 // a line each, said on every run.
 std::vector<std::string> KilonovaWarnings(const Task &task);
 
-// The points of a secret test in every package that gives points; a
-// sample gives none.
-const int TestPoints = 5;
-
 // The member of nerix.zip that holds test's input (or its answer).
 std::string IcpcMember(const Test &test, bool answer);
 

@@ -13,9 +13,10 @@ public:
 	Folder(const fs::path &dir, std::vector<Source> files) : dir_(dir), files_(std::move(files))
 	{
 		origin_ = dir.string();
-		for (const Source &f : files_)
-			names_.push_back(f.relative.generic_string());
+		std::transform(files_.begin(), files_.end(), std::back_inserter(names_),
+			       [](const Source &f) { return f.relative.generic_string(); });
 		std::sort(names_.begin(), names_.end());
+		identity_ = files_;
 	}
 	std::string read(const std::string &name) const override
 	{
@@ -27,8 +28,10 @@ public:
 	}
 	void copy(const std::string &name, const fs::path &to) const override
 	{
-		fs::copy_file(path(name), to);
+		fs::create_directories(to.parent_path());
+		fs::create_symlink(fs::absolute(path(name)), to);
 	}
+	fs::path folder() const override { return dir_; }
 	std::string label(const std::string &name) const override
 	{
 		return (dir_ / name).string();

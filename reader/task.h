@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 // The one name of the task in every package: nerix.in, nerix.out, ...
 extern const char *const TaskName;
 
+// The points of a secret test in every package that gives points; a
+// sample gives none.
+const int TestPoints = 5;
+
 // A fault of the task folder: the file, and why it cannot be packed.
 struct Fault {
 	std::string path, reason;
@@ -130,6 +134,10 @@ std::vector<Fault> LoadYaml(const fs::path &file, std::string &text, YAML::Node 
 // to dir, a folder with a trailing slash.
 void Walk(const fs::path &dir, const fs::path &skip, std::vector<Source> &files,
 	  std::vector<Fault> &faults, std::vector<std::string> *left = nullptr);
+
+// Whether the walk leaves out the file or folder rel (relative to the task
+// folder) by its name: a version-control folder, a hidden file, litter.
+bool IsLitter(const fs::path &rel);
 
 // A file time as one number that tells times apart, for the record of what
 // was packed: nanoseconds since 1970, kept modulo 2^64 so that no time,

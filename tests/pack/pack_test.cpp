@@ -712,14 +712,17 @@ TEST(PackUsage, OptionsAndOperands)
 		int status;
 		const char *out, *err;
 	} cases[] = {
-		{{"--help"}, 0, "usage: verif-pack [--] TASK_DIR OUT_DIR\n", ""},
+		{{"--help"}, 0, "usage: verif-pack [--time-limit SECONDS] [--memory MIB] [--] SOURCE OUT_DIR\n", ""},
 		{{"--version"}, 0, "verif-pack ", ""},
-		{{}, 2, "", "usage: verif-pack [--] TASK_DIR OUT_DIR\n"},
+		{{}, 2, "", "usage: verif-pack [--time-limit SECONDS] [--memory MIB] [--] SOURCE OUT_DIR\n"},
 		{{"a"}, 2, "", "usage: "},
 		{{"a", "b", "c"}, 2, "", "usage: "},
 		{{"-x", "a", "b"}, 2, "", "verif-pack: unknown option -x\nusage: "},
-		{{"-", "b"}, 1, "", "verif-pack: -: is not a folder\n"}, // a name, not an option
-		{{"--", "/nonexistent-task", "b"}, 1, "", "verif-pack: /nonexistent-task: is not a folder\n"},
+		{{"-", "b"}, 1, "", "verif-pack: -: is neither a folder nor a zip file\n"}, // a name, not an option
+		{{"--", "/nonexistent-task", "b"}, 1, "", "verif-pack: /nonexistent-task: is neither a folder nor a zip file\n"},
+		{{"--memory", "0", "a", "b"}, 2, "", "verif-pack: --memory: '0' is no memory limit: write it in MiB, such as 256\n"},
+		{{"--memory=1x", "a", "b"}, 2, "", "verif-pack: --memory: '1x' is no memory limit"},
+		{{"a", "b", "--time-limit"}, 2, "", "verif-pack: --time-limit: needs a value: --time-limit SECONDS\n"},
 		// A name longer than the system takes.
 		{{"--", "/nonexistent-task", std::string(300, 'b')}, 1, "", "verif-pack: /nonexistent-task: "},
 	};
