@@ -166,11 +166,18 @@ private:
 		step(std::nullopt);
 	}
 
-	// A node's tag, unless it is the plain or quoted form's own, and its
+	// A node's tag, unless it is the plain or quoted form's own, as the
+	// file wrote it or in its short form: !!str, !local, and only a tag of
+	// another handle in full, which the parser gives resolved; and its
 	// anchor, numbered as the parser numbers them.
 	void props(const std::string &tag, YAML::anchor_t anchor)
 	{
-		if (!tag.empty() && tag != "?" && tag != "!")
+		const std::string yaml_org = "tag:yaml.org,2002:";
+		if (tag.rfind(yaml_org, 0) == 0)
+			out_ << YAML::SecondaryTag(tag.substr(yaml_org.size()));
+		else if (tag.size() > 1 && tag[0] == '!')
+			out_ << YAML::LocalTag(tag.substr(1));
+		else if (!tag.empty() && tag != "?" && tag != "!")
 			out_ << YAML::VerbatimTag(tag);
 		if (anchor != YAML::NullAnchor)
 			out_ << YAML::Anchor(std::to_string(anchor));

@@ -113,13 +113,20 @@ TEST_F(Folder, ValuesKeepTheirTypeForEveryReader)
 		{"license: \"1.1\"\n", "license: \"1.1\"", nullptr},
 		{"keywords: \"yes\"\n", "keywords: \"yes\"", nullptr},
 		{"keywords: yes\n", "keywords: yes", nullptr},
-		{"\"on\": x\n", "\"on\": x", nullptr},
+		{"keywords: {\"on\": x}\n", "keywords: {\"on\": x}", nullptr},
 		// A key after a null, an alias or a map is a key again; tags and
 		// anchors stay where they were.
 		{"keywords:\nname: 2048\n", "name: \"2048\"", "title: \"2048\""},
 		{"author: &a A\nsource: *a\nname: 2048\n", "name: \"2048\"", "title: \"2048\""},
 		{"limits:\n  memory: 64\nname: 2048\n", "name: \"2048\"", "title: \"2048\""},
-		{"keywords: !!str yes\n", "keywords: !<tag:yaml.org,2002:str> yes", nullptr},
+		// Tags as the organiser wrote them, or in their short form, which
+		// every reader takes (DOMjudge's refuses !<tag:yaml.org,2002:str>).
+		{"keywords: !!str dp, greedy\n", "keywords: !!str dp, greedy", nullptr},
+		{"keywords: !<tag:yaml.org,2002:str> yes\n", "keywords: !!str yes", nullptr},
+		{"keywords: !!seq [a]\n", "keywords: !!seq [a]", nullptr},
+		{"keywords: !local x\n", "keywords: !local x", nullptr},
+		{"%TAG !e! tag:example.com,2000:\n---\nkeywords: !e!x y\n", "keywords: !<tag:example.com,2000:x> y",
+		 nullptr},
 		{"limits: &l {memory: 64}\n", "limits: &1 {memory: 64}", "memory_limit: 64"},
 		// The memory limit as a number that every reader takes.
 		{"limits:\n  memory: 0256\n", "  memory: 256", "memory_limit: 256"},

@@ -237,10 +237,10 @@ TEST_F(Folder, YamlFormsAreReadAsYaml)
 // what they stand for.
 TEST_F(Folder, AliasesAreKeptAsAliases)
 {
-	std::string yaml = "name: N\nl0: &l0 [x]\n";
+	std::string yaml = "name: N\nkeywords:\n  l0: &l0 [x]\n";
 	for (int i = 1; i <= 12; i++) {
 		std::string below = "*l" + std::to_string(i - 1);
-		yaml += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [" + below;
+		yaml += "  l" + std::to_string(i) + ": &l" + std::to_string(i) + " [" + below;
 		for (int j = 1; j < 9; j++)
 			yaml += ", " + below;
 		yaml += "]\n";
