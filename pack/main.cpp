@@ -105,8 +105,8 @@ int Run(const fs::path &dir, const fs::path &out)
 	if (SayAll(faults) != 0)
 		return 1;
 	std::vector<std::string> warnings = task.warnings;
-	std::vector<std::string> kilonova = KilonovaWarnings(task);
-	warnings.insert(warnings.end(), kilonova.begin(), kilonova.end());
+	for (const std::vector<std::string> &more : {EjudgeWarnings(task), KilonovaWarnings(task)})
+		warnings.insert(warnings.end(), more.begin(), more.end());
 	for (const std::string &w : warnings)
 		(void)std::fprintf(stderr, "verif-pack: %s\n", w.c_str());
 	try {
