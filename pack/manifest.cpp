@@ -59,8 +59,12 @@ bool Unquote(std::istream &in, std::string &s)
 		return false;
 	s.clear();
 	while (in.get(c) && c != '"') {
-		if (c == '\\' && in.get(c) && c == 'n')
-			c = '\n';
+		if (c == '\\') {
+			if (!in.get(c))
+				return false;
+			if (c == 'n')
+				c = '\n';
+		}
 		s += c;
 	}
 	return in && c == '"';

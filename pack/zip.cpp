@@ -74,7 +74,7 @@ unsigned long Flags(const std::string &name)
 bool ReadAt(FILE *f, unsigned long long offset, std::string &bytes, size_t size)
 {
 	bytes.assign(size, '\0');
-	return fseeko(f, (off_t)offset, SEEK_SET) == 0 && std::fread(&bytes[0], 1, size, f) == size;
+	return fseeko(f, (off_t)offset, SEEK_SET) == 0 && std::fread(bytes.data(), 1, size, f) == size;
 }
 
 // The central directory of f, an archive of ours, read whole: its members
@@ -83,7 +83,8 @@ bool ReadAt(FILE *f, unsigned long long offset, std::string &bytes, size_t size)
 // zip64 end the 20 before.
 bool ReadDirectory(FILE *f, unsigned long long &count, std::string &dir, unsigned long long &at)
 {
-	std::string tail, end;
+	std::string tail;
+	std::string end;
 	if (fseeko(f, 0, SEEK_END) != 0)
 		return false;
 	auto size = (unsigned long long)ftello(f);
@@ -95,7 +96,9 @@ bool ReadDirectory(FILE *f, unsigned long long &count, std::string &dir, unsigne
 	if (size >= 42 && ReadAt(f, size - 42, end, 20) && Get(end, 0, 4) == 0x07064b50) {
 		if (!ReadAt(f, Get(end, 8, 8), end, 56) || Get(end, 0, 4) != 0x06064b50)
 			return false;
-		count = Get(end, 32, 8), dir_size = Get(end, 40, 8), at = Get(end, 48, 8);
+		count = Get(end, 32, 8);
+		dir_size = Get(end, 40, 8);
+		at = Get(end, 48, 8);
 	}
 	return dir_size <= size && ReadAt(f, at, dir, dir_size);
 }
@@ -185,36 +188,42 @@ void Zip::add_file(const std::string &name, const fs::path &from)
 		throw WriteError(path_, "cannot add " + name);
 }
 
+// The member whose central record is at at of dir. The zip64 field holds,
+// in this order, each of the size, the compressed size and the offset that
+// stands at 0xffffffff in the record.
+Zip::Stored Zip::stored(const std::string &dir, size_t at)
+{
+	Stored m{(unsigned)Get(dir, at + 10, 2), (unsigned)Get(dir, at + 12, 4), (unsigned)Get(dir, at + 16, 4),
+		 (unsigned)(Get(dir, at + 38, 4) >> 16), Get(dir, at + 20, 4), Get(dir, at + 24, 4),
+		 Get(dir, at + 42, 4)};
+	size_t first = at + 46 + Get(dir, at + 28, 2);
+	size_t end = first + Get(dir, at + 30, 2);
+	for (size_t e = first; e + 4 <= end; e += 4 + Get(dir, e + 2, 2)) {
+		size_t v = e + 4;
+		size_t last = std::min<size_t>(end, v + Get(dir, e + 2, 2));
+		for (unsigned long long *field : {&m.size, &m.compressed, &m.offset})
+			if (Get(dir, e, 2) == 1 && *field == 0xffffffff && v + 8 <= last) {
+				*field = Get(dir, v, 8);
+				v += 8;
+			}
+	}
+	return m;
+}
+
 // Reads the central directory of from, where each member is.
 void Zip::open_source(const fs::path &from)
 {
 	members_.clear();
 	source_path_ = from;
 	source_.reset(std::fopen(from.c_str(), "rb"));
-	unsigned long long count = 0, dir_at = 0;
+	unsigned long long count = 0;
+	unsigned long long dir_at = 0;
 	std::string dir;
 	if (source_ == nullptr || !ReadDirectory(source_.get(), count, dir, dir_at))
 		throw WriteError(from, "cannot be read as a zip archive");
 	size_t at = 0;
-	for (size_t length; count > 0 && (length = Record(dir, at)) != 0; count--, at += length) {
-		size_t name = Get(dir, at + 28, 2), extra = Get(dir, at + 30, 2);
-		Stored m{(unsigned)Get(dir, at + 10, 2), (unsigned)Get(dir, at + 12, 4), (unsigned)Get(dir, at + 16, 4),
-			 (unsigned)(Get(dir, at + 38, 4) >> 16), Get(dir, at + 20, 4), Get(dir, at + 24, 4),
-			 Get(dir, at + 42, 4)};
-		// The zip64 field holds, in this order, each of the three that
-		// stands at 0xffffffff above.
-		for (size_t e = at + 46 + name; e + 4 <= at + 46 + name + extra; e += 4 + Get(dir, e + 2, 2)) {
-			if (Get(dir, e, 2) != 1)
-				continue;
-			size_t v = e + 4, last = e + 4 + Get(dir, e + 2, 2);
-			for (unsigned long long *field : {&m.size, &m.compressed, &m.offset})
-				if (*field == 0xffffffff && v + 8 <= last) {
-					*field = Get(dir, v, 8);
-					v += 8;
-				}
-		}
-		members_[dir.substr(at + 46, name)] = m;
-	}
+	for (size_t length = 0; count > 0 && (length = Record(dir, at)) != 0; count--, at += length)
+		members_[dir.substr(at + 46, Get(dir, at + 28, 2))] = stored(dir, at);
 	if (count != 0)
 		throw WriteError(from, "cannot be read as a zip archive");
 }
@@ -267,11 +276,12 @@ void Zip::close()
 void Zip::made_on_unix()
 {
 	std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(path_.c_str(), "r+b"), std::fclose);
-	unsigned long long count = 0, dir_at = 0;
+	unsigned long long count = 0;
+	unsigned long long dir_at = 0;
 	std::string dir;
 	if (!f || !ReadDirectory(f.get(), count, dir, dir_at))
 		throw WriteError(path_, "cannot be read again");
-	for (size_t at = 0, length; (length = Record(dir, at)) != 0; at += length)
+	for (size_t at = 0, length = 0; (length = Record(dir, at)) != 0; at += length)
 		dir[at + 5] = (char)(MadeByUnix >> 8);
 	if (fseeko(f.get(), (off_t)dir_at, SEEK_SET) != 0 || std::fwrite(dir.data(), 1, dir.size(), f.get()) != dir.size() ||
 	    std::fclose(f.release()) != 0)

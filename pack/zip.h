@@ -52,6 +52,7 @@ private:
 		unsigned method, dos_date, crc, mode;
 		unsigned long long compressed, size, offset;
 	};
+	static Stored stored(const std::string &dir, size_t at);
 	std::unique_ptr<FILE, int (*)(FILE *)> source_{nullptr, std::fclose};
 	fs::path source_path_;
 	std::map<std::string, Stored> members_;

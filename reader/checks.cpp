@@ -5,8 +5,8 @@
 // were the task.
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
-#include <set>
 
 #include "task.h"
 
@@ -92,7 +92,7 @@ struct Checker {
 		task.warnings.push_back(p.string() + ": " + text);
 	}
 	void keys(const YAML::Node &map, const std::string &where, const Keys &known);
-	void names();
+	void packed_names();
 	void answer(const fs::path &path);
 	void time_limit();
 	void placeholder();
@@ -122,9 +122,8 @@ void Checker::keys(const YAML::Node &map, const std::string &where, const Keys &
 
 std::string FoldCase(std::string s)
 {
-	for (char &c : s)
-		if (c >= 'A' && c <= 'Z')
-			c = (char)(c - 'A' + 'a');
+	std::transform(s.begin(), s.end(), s.begin(),
+		       [](char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; });
 	return s;
 }
 
@@ -133,13 +132,13 @@ std::string FoldCase(std::string s)
 // Each name, and each of its folders, must be UTF-8, which is what the
 // zips and the judges' files hold names in; and no two of them may differ
 // only in case, or on a Windows or macOS disk one would replace the other.
-void Checker::names()
+void Checker::packed_names()
 {
 	std::vector<fs::path> packed;
-	for (const Source &file : task.extra)
-		packed.push_back(file.relative);
-	for (const Test &test : task.tests)
-		packed.push_back(test.in.lexically_relative(task.dir));
+	std::transform(task.extra.begin(), task.extra.end(), std::back_inserter(packed),
+		       [](const Source &file) { return file.relative; });
+	std::transform(task.tests.begin(), task.tests.end(), std::back_inserter(packed),
+		       [&](const Test &test) { return test.in.lexically_relative(task.dir); });
 	std::sort(packed.begin(), packed.end());
 	std::map<std::string, fs::path> seen; // each name folded, as first seen
 	for (const fs::path &name : packed) {
@@ -204,7 +203,7 @@ void CheckFolder(Task &task, std::vector<Fault> &faults)
 	Checker c{task, faults};
 	c.placeholder();
 	c.keys(task.yaml, "", Known(task.draft));
-	c.names();
+	c.packed_names();
 	c.time_limit();
 	for (const Test &test : task.tests)
 		c.answer(test.answer);
