@@ -103,6 +103,7 @@ TEST_F(Folder, MistakesOfTheFolderAreSaidOnALineEach)
 		 "its name is not UTF-8, which the packages hold names in: rename it\n"},
 		{Name("submissions/caf\xe9/a.cpp"), 1, "submissions/caf\xe9", "its name is not UTF-8"},
 		{Name("statement/problem.\xc0\xaf.pdf"), 1, "statement/problem.\xc0\xaf.pdf", "its name is not UTF-8"},
+		{Name("submissions/\xe0\x80\xaf"), 1, "submissions/\xe0\x80\xaf", "its name is not UTF-8"},
 		{Name("submissions/\xed\xa0\x80"), 1, "submissions/\xed\xa0\x80", "its name is not UTF-8"},
 		{Name("submissions/\xf4\x90\x80\x80"), 1, "submissions/\xf4\x90\x80\x80", "its name is not UTF-8"},
 		{Name("submissions/a\xe2\x82"), 1, "submissions/a\xe2\x82", "its name is not UTF-8"},
@@ -123,7 +124,7 @@ TEST_F(Folder, MistakesOfTheFolderAreSaidOnALineEach)
 					"Windows or macOS disk: rename one of them\n"},
 		{[](const fs::path &t) {
 			 Write(t / "submissions/Accepted/b.cpp", "int main() {}\n");
-			 Write(t / "submissions/Accepted/c.cpp", "int main() {}\n");
+			 Write(t / "submissions/accepted/c.cpp", "int main() {}\n");
 		 },
 		 1, "submissions/accepted", "differs only in case from submissions/Accepted, which one would"},
 		{[](const fs::path &t) {
@@ -168,6 +169,7 @@ TEST_F(Folder, MistakesOfTheFolderAreSaidOnALineEach)
 		}
 		std::string expected = "verif-pack: " + (task / c.file).string() + ": " + c.message;
 		EXPECT_NE(r.err.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << r.err;
+		EXPECT_EQ(r.err.find(expected, r.err.find(expected) + 1), std::string::npos) << "said twice:\n" << r.err;
 		if (c.status != 0) {
 			EXPECT_FALSE(fs::exists(out)) << c.file;
 		}

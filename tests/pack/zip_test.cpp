@@ -108,4 +108,24 @@ TEST(PackZip, AMemberTakenFromAnotherArchiveKeepsItsSize)
 	fs::remove_all(work);
 }
 
+// Past 65,534 members the archive's count is in its zip64 end, which the
+// writer reads to take a member from it.
+TEST(PackZip, AMemberIsTakenFromAnArchiveOfZip64Count)
+{
+	char name[] = "/tmp/pack_test_XXXXXX";
+	fs::path work = mkdtemp(name);
+	{
+		Zip many(work / "many.zip");
+		for (int i = 0; i < 65535; i++)
+			many.add_bytes(std::to_string(i), i == 65534 ? "last\n" : "");
+		many.close();
+		Zip zip(work / "to.zip");
+		zip.add_member("copy", work / "many.zip", "65534");
+		zip.close();
+	}
+	EXPECT_EQ(Member(work / "to.zip", "copy"), "last\n");
+	EXPECT_EQ(HeadersOf(work / "to.zip", "copy").size, 5U);
+	fs::remove_all(work);
+}
+
 } // namespace
