@@ -483,7 +483,7 @@ TEST_F(TryTask, Refusals)
 TEST_F(TryTask, FolderWarnings)
 {
 	Submit("accepted/echo.cpp", Echo);
-	Write(task / "problem.yaml", "name: Fixture\nlimit:\n  memory: 256\n");
+	Write(task / "problem.yaml", "name: Fixture\n");
 	Result r = Run();
 	Result p = Execute({Pack, "--", task.string(), (work / "out").string()});
 	ASSERT_EQ(p.status, 0) << p.err;
@@ -494,7 +494,7 @@ TEST_F(TryTask, FolderWarnings)
 		line.replace(0, std::string("verif-pack").size(), "verif-try");
 		EXPECT_TRUE(Has(r.err, line + "\n")) << line << "\n" << r.err;
 	}
-	EXPECT_TRUE(Has(r.err, "the key 'limit' is not of the legacy format")) << r.err;
+	EXPECT_TRUE(Has(r.err, "no memory limit: 1024 MiB taken")) << r.err;
 }
 
 // On a terminal, a progress line, ended and cleared before the table.
