@@ -1,7 +1,8 @@
 // A validator runs in the sandbox as a submission does, with the input on
 // its standard input (and as nerix.in), the flags of its group as its
 // arguments: exit status 42 is valid, 43 invalid, anything else its own
-// fault. Its standard error is its standard output's, for the message.
+// fault. For the message of one that does not take the input, it runs
+// again with its standard error on its standard output.
 #include "validate.h"
 
 #include <algorithm>
@@ -132,18 +133,21 @@ std::vector<Invalid> Check(const Trial &trial, Runner &runner, const fs::path &i
 	for (const Entry &v : trial.validators) {
 		if (v.state != Entry::State::Tried)
 			continue;
-		// Its messages on standard error too, without a shell's words:
-		// the program and the flags are the shell's arguments.
-		std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
-		argv.insert(argv.end(), v.argv.begin(), v.argv.end());
+		std::vector<std::string> argv = v.argv;
 		argv.insert(argv.end(), flags.begin(), flags.end());
 		Limits limits = ValidatorLimits(trial.task, v);
 		Run r = runner.run(v.box, argv, input, limits);
 		if (r.end == Run::End::Exited && r.code == 42)
 			continue;
+		// Its message, from the same run again with its standard error
+		// on its standard output, where a run's standard error is not
+		// kept: the program and the flags are the shell's arguments,
+		// never its words. Only a rejected input pays for the shell.
+		argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
+		Run told = runner.run(v.box, argv, input, limits);
 		Invalid bad;
 		bad.validator = ShownValidator(v);
-		bad.said = FirstLine(r.standard_output);
+		bad.said = FirstLine(told.standard_output);
 		if (r.end != Run::End::Exited || r.code != 43) {
 			Cell c;
 			Ended(r, limits, c);
