@@ -561,9 +561,9 @@ Run Runner::Start(const Job &job, const Limits &limits)
 		p.skeleton = skeleton;
 	}
 
-	// Also a network of its own, or its slot's: none.
-	// A mount namespace of its own, or a copy of the skeleton's, made by
-	// the builder.
+	// Its own PID and IPC namespaces; a mount namespace of its own, or a
+	// copy of the slot's skeleton that the builder makes; a network of its
+	// own, or its slot's: none either way.
 	int flags = CLONE_NEWPID | CLONE_NEWIPC;
 	if (p.skeleton < 0)
 		flags |= CLONE_NEWNS;
