@@ -23,8 +23,12 @@ struct Cell {
 	std::string line;              // the checker's verdict line, for a run it judged
 	std::string reason;            // why, from the checker or from the run's end
 	double cpu = 0;
+	double wall = 0;
 	unsigned long long peak = 0;
 	bool wrote_file = false;       // its answer was nerix.out, else its standard output
+	std::string output_line;       // a run judged: the first line of its answer, cut at 80 bytes
+	std::string answer_line;       // and of the test's answer
+	bool kept = false;             // kept from an earlier trial, not run again
 };
 
 // A name of the task folder as verif-try shows it, one line of text: a
@@ -33,6 +37,10 @@ std::string Plain(const std::string &name);
 
 // A test as verif-try names it: its group and name, sample/1.
 std::string Shown(const Test &t);
+
+// The verdict as the folders count it: problemtools counts an output over
+// the limit as a run-time error.
+std::string Folded(Outcome v);
 
 // The verdict of a run read at the time limit seconds.
 Outcome Reading(const Cell &c, double seconds);
@@ -46,6 +54,8 @@ struct Entry {
 	std::vector<std::string> argv; // how a run starts it
 	unsigned long long extra_memory = 0; // address space its runtime reserves beyond the limit
 	std::vector<Cell> cells;       // one a test, in test order
+	std::string key;               // what decides its program (see cache.h); empty: not kept
+	fs::path folder;               // where its program was made
 
 	// The verdict of its first test not accepted, else AC; CE when it does
 	// not compile; empty when it was not tried.
@@ -73,6 +83,16 @@ struct Trial {
 	double load = 0;               // the machine's load when the runs ended
 	unsigned cores = 1;
 	std::vector<std::string> warnings;
+	fs::path cache;                // where programs and results are kept; empty: nowhere
+	bool fresh = false;            // nothing kept is used
+	int programs_kept = 0, compiled = 0, runs_kept = 0, runs_made = 0;
+	size_t tests_left_out = 0, submissions_left_out = 0; // by the filters
+	std::vector<unsigned long long> input_bytes; // each test's input
+	bool tight = false;            // the slowest accepted run is near the limit
+	std::string date;              // when the runs ended, in UTC
+	// Tests left out, whether e, whose every run was accepted, would have
+	// shown what its folder asks on one of them: it then fails nothing.
+	bool Unseen(const Entry &e) const;
 	bool Agrees() const;
 };
 
