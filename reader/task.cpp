@@ -438,7 +438,8 @@ std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &tas
 			   "(it keeps its own)";
 	if (!task.seconds)
 		defaults += std::string(defaults.empty() ? "" : "; ") +
-			    "no time limit: none in the ICPC and Kilonova packages (the judge sets it), "
+			    "no time limit (" + (task.draft ? "no limits: time_limit" : "no .timelimit beside it") +
+			    "): none in the ICPC and Kilonova packages (the judge sets it), "
 			    "1 second for CMS and ejudge";
 	if (!defaults.empty())
 		task.warnings.push_back(yaml->path.string() + ": " + defaults);

@@ -421,11 +421,13 @@ bool Cache::Restore(Entry &e, const std::string &key, const fs::path &dir)
 	fs::path kept = folder_ / "programs" / key;
 	std::string text;
 	Record r;
-	if (!ReadFile(kept / "record", text) || !r.parse(text))
+	std::error_code ec;
+	if (!ReadFile(kept / "record", text))
 		return false;
 	Entry restored = e;
-	std::error_code ec;
 	try {
+		if (!r.parse(text))
+			throw std::runtime_error("damaged");
 		if (r.get("key") != key)
 			return false;
 		std::string state = r.get("state");
@@ -467,7 +469,9 @@ bool Cache::Restore(Entry &e, const std::string &key, const fs::path &dir)
 			return false;
 		}
 	} catch (const std::exception &) {
+		// Damaged: out, so that the program made now takes its place.
 		fs::remove_all(dir, ec);
+		fs::remove_all(kept, ec);
 		return false;
 	}
 	Touch(kept);
