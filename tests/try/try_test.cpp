@@ -675,7 +675,8 @@ TEST_F(TryTask, KeptByContent)
 	fs::path kept = CacheHome / "verif-try";
 	auto damage = [&](const std::string &part) {
 		for (const fs::directory_entry &f : fs::recursive_directory_iterator(kept / part))
-			if (f.is_regular_file() && (part == "results" || f.path().parent_path().filename() == "files")) {
+			if (f.is_regular_file() && (part == "results" || Has(f.path().string(), "/files/"))) {
+				fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
 				std::string bytes = Read(f.path());
 				bytes.back() ^= 1;
 				Write(f.path(), bytes);
