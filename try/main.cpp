@@ -80,14 +80,14 @@ void Write(std::ofstream &out, const std::string &text, const std::string &file)
 		throw std::runtime_error(file + ": cannot be written");
 }
 
-// Whether name, or its last part when the pattern has no slash, matches
-// one of the patterns; every name matches no pattern at all.
+// Whether name (folder/file, group/name), or its last part, matches one
+// of the patterns, * crossing no slash; with no pattern, every name does.
 bool Matches(const std::vector<std::string> &patterns, const std::string &name)
 {
 	std::string last = name.substr(name.rfind('/') + 1);
 	return patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const std::string &p) {
 		       return fnmatch(p.c_str(), name.c_str(), FNM_PATHNAME) == 0 ||
-			      (p.find('/') == std::string::npos && fnmatch(p.c_str(), last.c_str(), 0) == 0);
+			      fnmatch(p.c_str(), last.c_str(), FNM_PATHNAME) == 0;
 	       });
 }
 

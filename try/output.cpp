@@ -285,6 +285,8 @@ std::string Banner(const Trial &t)
 	size_t others = t.warnings.size() - (t.tight ? 1 : 0);
 	if (others > 0)
 		items.push_back("<a href=\"#warnings\">" + std::to_string(others) + " warning" + (others == 1 ? "" : "s") + "</a>");
+	// Each further trouble of the task (inputs that its validators refuse)
+	// goes here, a link to where it is told.
 	size_t untried = (size_t)std::count_if(t.entries.begin(), t.entries.end(),
 					       [](const Entry &e) { return e.state == Entry::State::NotTried; });
 	if (untried > 0)

@@ -787,6 +787,7 @@ TEST_F(TryTask, Json)
 	fs::path file = work / "trial.json";
 	Submit("accepted/echo.cpp", Echo);
 	Submit("accepted/q\"\\\t\xff.py", "print('3.14')\n"); // a quote, a backslash, a tab, no UTF-8
+	Submit("accepted/\xc4\x83.py", "print('3.14')\n"); // UTF-8, kept as it is
 	Submit("wrong_answer/wa.cpp", "#include <cstdio>\nint main() { std::puts(\"3.16\"); }\n");
 	Submit("time_limit_exceeded/loop.cpp", Loop);
 	Submit("rejected/broken.cpp", "int main() { return missing; }\n");
@@ -804,10 +805,10 @@ TEST_F(TryTask, Json)
 		EXPECT_EQ(j["tests"].size(), 3u);
 		EXPECT_EQ(j["tests"][2]["name"], "secret/10");
 		EXPECT_EQ(j["tests"][2]["input_bytes"], 3);
-		EXPECT_EQ(j["counts"]["runs_made"], again ? 0 : 12);
-		EXPECT_EQ(j["counts"]["runs_kept"], again ? 12 : 0);
+		EXPECT_EQ(j["counts"]["runs_made"], again ? 0 : 15);
+		EXPECT_EQ(j["counts"]["runs_kept"], again ? 15 : 0);
 		EXPECT_TRUE(j["validators"].is_array());
-		ASSERT_EQ(j["submissions"].size(), 6u);
+		ASSERT_EQ(j["submissions"].size(), 7u);
 		for (const nlohmann::json &s : j["submissions"]) {
 			std::vector<std::string> row = Row(r.out, s["name"].get<std::string>());
 			if (s["name"] == "accepted/q\"\\\\x09\\xff.py")
@@ -819,10 +820,11 @@ TEST_F(TryTask, Json)
 			EXPECT_EQ(s["answer_in"].is_null() ? "-" : s["answer_in"].get<std::string>(), row[Answer]);
 			EXPECT_EQ(s["language"], row[Language]);
 		}
-		EXPECT_EQ(j["submissions"][3]["name"], "rejected/broken.cpp");
-		EXPECT_EQ(j["submissions"][3]["state"], "compile error");
+		EXPECT_EQ(j["submissions"][4]["name"], "rejected/broken.cpp");
+		EXPECT_EQ(j["submissions"][4]["state"], "compile error");
 		EXPECT_EQ(j["submissions"][1]["state"], "not tried");
-		EXPECT_EQ(j["runs"].size(), 4u * 3u);
+		EXPECT_EQ(j["submissions"][3]["name"], "accepted/\xc4\x83.py");
+		EXPECT_EQ(j["runs"].size(), 5u * 3u);
 		for (const nlohmann::json &run : j["runs"]) {
 			EXPECT_EQ(run["kept"], again) << run.dump();
 			std::string who = run["submission"];
