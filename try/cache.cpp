@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 
@@ -84,10 +85,10 @@ struct Record {
 	void add(const std::string &name, const std::string &value) { fields.emplace_back(name, value); }
 	std::string get(const std::string &name) const
 	{
-		for (const auto &f : fields)
-			if (f.first == name)
-				return f.second;
-		throw std::runtime_error("no " + name);
+		auto f = std::find_if(fields.begin(), fields.end(), [&](const auto &x) { return x.first == name; });
+		if (f == fields.end())
+			throw std::runtime_error("no " + name);
+		return f->second;
 	}
 	std::string text() const
 	{
@@ -304,6 +305,29 @@ unsigned long long Bound()
 	return 1024ULL << 20;
 }
 
+// Copies the files of the kept program into dir, each checked against its
+// record; throws when one is missing or damaged.
+void RestoreFiles(const Record &r, const fs::path &kept, const fs::path &dir)
+{
+	std::error_code ec;
+	fs::create_directories(dir, ec);
+	if (ec || chmod(dir.c_str(), 0755) != 0)
+		throw std::runtime_error("no folder");
+	size_t files = Whole(r.get("files"));
+	for (size_t i = 0; i < files; i++) {
+		std::string n = std::to_string(i);
+		fs::path rel = r.get("file " + n);
+		if (!Inner(rel))
+			throw std::runtime_error("not a file inside");
+		if (rel.has_parent_path() && !fs::create_directories(dir / rel.parent_path(), ec) && ec)
+			throw std::runtime_error("no folder");
+		std::string hex;
+		auto mode = (mode_t)Whole(r.get("mode " + n)) & 0755;
+		if (!CopyFile(kept / "files" / rel, dir / rel, mode, hex) || hex != r.get("sha256 " + n))
+			throw std::runtime_error("damaged");
+	}
+}
+
 } // namespace
 
 fs::path CacheFolder()
@@ -396,7 +420,8 @@ std::string Cache::ProgramKey(const Entry &e, const Runner &runs, long memory_mi
 
 std::string Cache::TestKey(const Test &t)
 {
-	std::string in, answer;
+	std::string in;
+	std::string answer;
 	if (!HashFile(t.in, in) || !HashFile(t.answer, answer))
 		return "";
 	return in + answer;
@@ -426,10 +451,8 @@ bool Cache::Restore(Entry &e, const std::string &key, const fs::path &dir)
 		return false;
 	Entry restored = e;
 	try {
-		if (!r.parse(text))
+		if (!r.parse(text) || r.get("key") != key)
 			throw std::runtime_error("damaged");
-		if (r.get("key") != key)
-			return false;
 		std::string state = r.get("state");
 		restored.language = r.get("language");
 		restored.why = r.get("why");
@@ -437,37 +460,16 @@ bool Cache::Restore(Entry &e, const std::string &key, const fs::path &dir)
 		restored.folder = dir;
 		restored.key = key;
 		restored.argv.clear();
-		if (state == "compile error") {
-			restored.state = Entry::State::CompileError;
-		} else if (state == "tried") {
-			restored.state = Entry::State::Tried;
-			size_t words = Whole(r.get("words"));
-			for (size_t i = 0; i < words; i++)
-				restored.argv.push_back(Absolute(r.get("word " + std::to_string(i)), dir.string()));
-			if (restored.argv.empty())
-				return false;
-			fs::create_directories(dir, ec);
-			if (ec || chmod(dir.c_str(), 0755) != 0)
-				return false;
-			size_t files = Whole(r.get("files"));
-			for (size_t i = 0; i < files; i++) {
-				std::string n = std::to_string(i);
-				fs::path rel = r.get("file " + n);
-				mode_t mode = (mode_t)Whole(r.get("mode " + n)) & 0755;
-				std::string hex;
-				if (!Inner(rel))
-					throw std::runtime_error("not a file inside");
-				if (rel.has_parent_path()) {
-					fs::create_directories(dir / rel.parent_path(), ec);
-					if (ec)
-						throw std::runtime_error("no folder");
-				}
-				if (!CopyFile(kept / "files" / rel, dir / rel, mode, hex) || hex != r.get("sha256 " + n))
-					throw std::runtime_error("damaged");
-			}
-		} else {
-			return false;
-		}
+		restored.state = state == "tried" ? Entry::State::Tried : Entry::State::CompileError;
+		if (state != "tried" && state != "compile error")
+			throw std::runtime_error("damaged");
+		size_t words = state == "tried" ? Whole(r.get("words")) : 0;
+		for (size_t i = 0; i < words; i++)
+			restored.argv.push_back(Absolute(r.get("word " + std::to_string(i)), dir.string()));
+		if (state == "tried" && restored.argv.empty())
+			throw std::runtime_error("damaged");
+		if (state == "tried")
+			RestoreFiles(r, kept, dir);
 	} catch (const std::exception &) {
 		// Damaged: out, so that the program made now takes its place.
 		fs::remove_all(dir, ec);
@@ -546,7 +548,7 @@ bool Cache::Restore(const std::string &key, Cell &c)
 			return false;
 		std::string verdict = r.get("verdict");
 		const Outcome all[] = {Outcome::AC, Outcome::WA, Outcome::TLE, Outcome::RTE, Outcome::OLE};
-		auto v = std::find_if(std::begin(all), std::end(all), [&](Outcome o) { return verdict == Name(o); });
+		const auto *v = std::find_if(std::begin(all), std::end(all), [&](Outcome o) { return verdict == Name(o); });
 		if (v == std::end(all))
 			return false;
 		k.ran = true;
@@ -602,7 +604,6 @@ void Cache::Trim()
 		fs::path path;
 	};
 	std::vector<Kept> all;
-	unsigned long long total = 0;
 	std::error_code ec;
 	auto size = [&](const fs::path &p) {
 		unsigned long long bytes = 0;
@@ -617,8 +618,8 @@ void Cache::Trim()
 	for (fs::directory_iterator it(folder_ / "results", ec), end; !ec && it != end; it.increment(ec))
 		for (fs::directory_iterator r(it->path(), ec); !ec && r != end; r.increment(ec))
 			all.push_back({fs::last_write_time(r->path(), ec), r->file_size(ec), r->path()});
-	for (const Kept &k : all)
-		total += k.bytes;
+	unsigned long long total = std::accumulate(all.begin(), all.end(), 0ULL,
+						   [](unsigned long long n, const Kept &k) { return n + k.bytes; });
 	std::sort(all.begin(), all.end(), [](const Kept &a, const Kept &b) { return a.used < b.used; });
 	unsigned long long bound = Bound();
 	for (const Kept &k : all) {

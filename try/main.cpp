@@ -132,7 +132,8 @@ int TryTask(const fs::path &dir, const Options &o)
 	Enter(trial);
 	if (!Filter(trial, o))
 		return 1;
-	std::ofstream report, json;
+	std::ofstream report;
+	std::ofstream json;
 	Open(report, o.report);
 	Open(json, o.json);
 	Try(trial, isatty(STDERR_FILENO) == 1);
@@ -166,6 +167,22 @@ int Wrong(const std::string &why)
 	return 2;
 }
 
+// Takes the value of an option that has one; false when -j's is no number.
+bool Valued(const std::string &option, const std::string &value, Options &o)
+{
+	if (option == "--report")
+		o.report = value;
+	else if (option == "--json")
+		o.json = value;
+	else if (option == "--submissions")
+		o.submissions.push_back(value);
+	else if (option == "--tests")
+		o.tests.push_back(value);
+	else
+		return Number(value, o.jobs);
+	return true;
+}
+
 // Reads the arguments into o; gives the exit status when the program ends
 // here, else -1.
 int Parse(int argc, char **argv, Options &o)
@@ -189,17 +206,8 @@ int Parse(int argc, char **argv, Options &o)
 			   arg == "--tests") {
 			if (i + 1 == argc)
 				return Wrong(arg + " needs a value");
-			std::string value = argv[++i];
-			if (arg == "--report")
-				o.report = value;
-			else if (arg == "--json")
-				o.json = value;
-			else if (arg == "--submissions")
-				o.submissions.push_back(value);
-			else if (arg == "--tests")
-				o.tests.push_back(value);
-			else if (!Number(value, o.jobs))
-				return Wrong("-j takes a number of runs, 1 or more: " + value);
+			if (!Valued(arg, argv[++i], o))
+				return Wrong("-j takes a number of runs, 1 or more: " + std::string(argv[i]));
 		} else if (arg.rfind("-j", 0) == 0) {
 			if (!Number(arg.substr(2), o.jobs))
 				return Wrong("-j takes a number of runs, 1 or more: " + arg.substr(2));

@@ -315,8 +315,26 @@ std::string Summary(const Trial &t)
 	return s + "</table>\n";
 }
 
-// The table of the runs: a row a test, a column a submission that ran; a
-// cell the verdict and the time, its memory and reason on hover.
+// A cell of the runs table: the verdict and the time, its memory and the
+// reason on hover.
+std::string RunCell(const Trial &t, const Entry &e, size_t i)
+{
+	const Cell &c = e.cells[i];
+	if (!c.ran)
+		return "<td></td>";
+	std::string v = Name(Reading(c, t.seconds));
+	std::string hover = Mib(c.peak);
+	if (v != "AC")
+		hover.append("; ").append(Why(c, t.seconds));
+	if (c.kept)
+		hover += "; kept from before";
+	std::string cls = v + (Failing(t, e, i) ? " failing" : "");
+	std::string cell = "<td class=\"" + cls + "\" title=\"" + Escape(hover) + "\">";
+	return cell.append(v).append(" ").append(c.stopped ? "stopped" : Fixed(c.cpu, 3)).append("</td>");
+}
+
+// The table of the runs: a row a test, with its input's size, a column a
+// submission that ran.
 std::string Runs(const Trial &t)
 {
 	std::string s = "<table id=\"runs\"><thead><tr><th class=\"test\">test</th><th class=\"size\">input</th>";
@@ -325,24 +343,14 @@ std::string Runs(const Trial &t)
 			s += "<th>" + Escape(Shown(e)) + "</th>";
 	s += "</tr></thead><tbody>\n";
 	for (size_t i = 0; i < t.task.tests.size(); i++) {
-		const Test &test = t.task.tests[i];
 		bool failing = std::any_of(t.entries.begin(), t.entries.end(),
 					   [&](const Entry &e) { return Failing(t, e, i); });
-		s += std::string(failing ? "<tr class=\"failing\">" : "<tr>") + "<th>" + Escape(Shown(test)) + "</th><td>" +
+		s += failing ? "<tr class=\"failing\">" : "<tr>";
+		s += "<th>" + Escape(Shown(t.task.tests[i])) + "</th><td>" +
 		     (i < t.input_bytes.size() ? Bytes(t.input_bytes[i]) : "") + "</td>";
-		for (const Entry &e : t.entries) {
-			if (e.state != Entry::State::Tried)
-				continue;
-			const Cell &c = e.cells[i];
-			if (!c.ran) {
-				s += "<td></td>";
-				continue;
-			}
-			std::string v = Name(Reading(c, t.seconds));
-			std::string hover = Mib(c.peak) + (v == "AC" ? "" : "; " + Why(c, t.seconds)) + (c.kept ? "; kept from before" : "");
-			s += "<td class=\"" + v + (Failing(t, e, i) ? " failing" : "") + "\" title=\"" + Escape(hover) + "\">" + v +
-			     " " + (c.stopped ? "stopped" : Fixed(c.cpu, 3)) + "</td>";
-		}
+		for (const Entry &e : t.entries)
+			if (e.state == Entry::State::Tried)
+				s += RunCell(t, e, i);
 		s += "</tr>\n";
 	}
 	return s + "</tbody></table>\n";
@@ -352,7 +360,104 @@ std::string Runs(const Trial &t)
 // column a test, in it a mark a run at its CPU time, the submissions side
 // by side; up to 1.5 times the time limit, and above it a band for the
 // runs that a limit stopped or that went past it.
-const double W = 1200, Left = 64, Right = 12, Band = 26, Top = 8, Plot = 260, Axis = 40;
+struct Frame {
+	static constexpr double W = 1200, Left = 64, Right = 12, Band = 26, Top = 8, Plot = 260, Axis = 40;
+	double seconds;    // the time limit
+	size_t tests;
+	double step() const;
+	double most() const { return 1.5 * seconds; }
+	std::string y(double s) const;
+};
+
+const double Width = Frame::W - Frame::Left - Frame::Right; // of the plot
+const double Base = Frame::Top + Frame::Band + Frame::Plot; // the height of 0 s
+
+double Frame::step() const
+{
+	return Width / (double)std::max<size_t>(1, tests);
+}
+
+std::string Frame::y(double s) const
+{
+	return Fixed(Base - std::min(s, most()) / most() * Plot, 1);
+}
+
+// A line across the chart at the height of s seconds, its label above it
+// or below it (dy), inside the picture.
+std::string Across(const Frame &f, double s, const std::string &dash, const std::string &dy, const std::string &label)
+{
+	std::string line = "<line x1=\"" + Fixed(Frame::Left, 0) + "\" y1=\"" + f.y(s) + "\" x2=\"" +
+			   Fixed(Frame::Left + Width, 0) + "\" y2=\"" + f.y(s) + "\" stroke=\"#d00\"";
+	if (!dash.empty())
+		line += " stroke-dasharray=\"" + dash + "\"";
+	line += "/><text x=\"" + Fixed(Frame::Left + 4, 0) + "\" y=\"" + f.y(s) + "\" dy=\"" + dy + "\" fill=\"#d00\">";
+	return line + label + "</text>\n";
+}
+
+// The band, the axis of times with its lines, and the key under it.
+std::string Axes(const Frame &f)
+{
+	std::string s = "<rect class=\"band\" x=\"" + Fixed(Frame::Left, 0) + "\" y=\"" + Fixed(Frame::Top, 0) +
+			"\" width=\"" + Fixed(Width, 0) + "\" height=\"" + Fixed(Frame::Band - 4, 0) + "\" fill=\"#fee\"/>\n";
+	s += "<text x=\"" + Fixed(Frame::Left - 4, 0) + "\" y=\"" + Fixed(Frame::Top + Frame::Band / 2 + 2, 0) +
+	     "\" text-anchor=\"end\">stopped</text>\n";
+	s += "<line x1=\"" + Fixed(Frame::Left, 0) + "\" y1=\"" + f.y(0) + "\" x2=\"" + Fixed(Frame::Left + Width, 0) +
+	     "\" y2=\"" + f.y(0) + "\" stroke=\"#000\"/>\n";
+	for (double k : {0.0, 0.5, 1.0, 1.5})
+		s += "<text x=\"" + Fixed(Frame::Left - 4, 0) + "\" y=\"" + f.y(k * f.seconds) +
+		     "\" dy=\"4\" text-anchor=\"end\">" + Limit(k * f.seconds) + "</text>\n";
+	s += Across(f, f.seconds, "", "-3", "time limit " + Limit(f.seconds));
+	s += Across(f, f.most(), "4 3", "12", "1.5 x, " + Limit(f.most()));
+	s += "<text x=\"" + Fixed(Frame::Left, 0) + "\" y=\"" + Fixed(Base + 34, 0) +
+	     "\">a mark a run: filled accepted, hollow not, ringed red against its folder; in the band when stopped "
+	     "or past 1.5 x</text>\n";
+	return s;
+}
+
+// The tests' names under their columns, as many as leave 70 units to
+// each, each cut to its room and kept inside the picture.
+std::string TestNames(const Frame &f, const std::vector<Test> &tests)
+{
+	std::string s;
+	size_t every = std::max<size_t>(1, (size_t)std::ceil(70.0 * (double)tests.size() / Width));
+	size_t fits = std::max<size_t>(4, (size_t)(std::min(f.step() * (double)every, 140.0) / 6.5));
+	for (size_t i = 0; i < tests.size(); i += every) {
+		std::string name = Shown(tests[i]);
+		if (name.size() > fits)
+			name.replace(fits - 1, std::string::npos, "~");
+		double half = (double)name.size() * 3.3;
+		double x = std::min(std::max(Frame::Left + f.step() * ((double)i + 0.5), Frame::Left + half),
+				    Frame::W - Frame::Right - half);
+		s += "<text class=\"test\" x=\"" + Fixed(x, 1) + "\" y=\"" + Fixed(Base + 16, 0) +
+		     "\" text-anchor=\"middle\">" + Escape(name) + "</text>\n";
+	}
+	return s;
+}
+
+// The mark of entry's run on test i, the k-th of n side by side.
+std::string Mark(const Trial &t, const Frame &f, size_t which, size_t k, size_t n, size_t i)
+{
+	const Entry &entry = t.entries[which];
+	const Cell &c = entry.cells[i];
+	std::string colour = Colour(which);
+	std::string v = Name(Reading(c, t.seconds));
+	bool over = c.stopped || c.cpu > f.most();
+	bool failing = Failing(t, entry, i);
+	double x = Frame::Left + f.step() * (double)i + f.step() * (double)(k + 1) / (double)(n + 1);
+	double r = std::max(1.5, std::min(4.0, f.step() / (double)(n + 1) / 2));
+	std::string cy = over ? Fixed(Frame::Top + (Frame::Band - 4) / 2, 1) : f.y(c.cpu);
+	std::string cls = std::string("mark ") + (v == "AC" ? "accepted" : "hollow");
+	if (over)
+		cls += " stopped";
+	if (failing)
+		cls += " failing";
+	std::string s = "<circle class=\"" + cls + "\" cx=\"" + Fixed(x, 1) + "\" cy=\"" + cy + "\" r=\"" + Fixed(r, 1) + "\"";
+	s.append(" fill=\"").append(v == "AC" ? colour : "none").append("\" stroke=\"").append(failing ? "#d00" : colour);
+	s.append(failing ? "\" stroke-width=\"2.5\">" : "\">");
+	s.append("<title>").append(Escape(Shown(entry))).append(" on ").append(Escape(Shown(t.task.tests[i])));
+	s.append(": ").append(v).append(", ").append(c.stopped ? "stopped" : Time(c.cpu)).append("</title></circle>\n");
+	return s;
+}
 
 std::string Chart(const Trial &t)
 {
@@ -360,67 +465,14 @@ std::string Chart(const Trial &t)
 	for (size_t e = 0; e < t.entries.size(); e++)
 		if (t.entries[e].state == Entry::State::Tried)
 			tried.push_back(e);
-	size_t n = std::max<size_t>(1, t.task.tests.size());
-	const double width = W - Left - Right;
-	const double step = width / (double)n;
-	const double most = 1.5 * t.seconds;
-	const double base = Top + Band + Plot;
-	auto y = [&](double s) { return Fixed(base - std::min(s, most) / most * Plot, 1); };
-	const double height = base + Axis;
-	std::string s = "<svg id=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Fixed(W, 0) + " " +
-			Fixed(height, 0) + "\" preserveAspectRatio=\"xMinYMin meet\">\n";
-	s += "<rect class=\"band\" x=\"" + Fixed(Left, 0) + "\" y=\"" + Fixed(Top, 0) + "\" width=\"" + Fixed(width, 0) +
-	     "\" height=\"" + Fixed(Band - 4, 0) + "\" fill=\"#fee\"/>\n";
-	s += "<text x=\"" + Fixed(Left - 4, 0) + "\" y=\"" + Fixed(Top + Band / 2 + 2, 0) +
-	     "\" text-anchor=\"end\">stopped</text>\n";
-	s += "<line x1=\"" + Fixed(Left, 0) + "\" y1=\"" + y(0) + "\" x2=\"" + Fixed(Left + width, 0) + "\" y2=\"" + y(0) +
-	     "\" stroke=\"#000\"/>\n";
-	for (double k : {0.0, 0.5, 1.0, 1.5})
-		s += "<text x=\"" + Fixed(Left - 4, 0) + "\" y=\"" + y(k * t.seconds) + "\" dy=\"4\" text-anchor=\"end\">" +
-		     Limit(k * t.seconds) + "</text>\n";
-	s += "<line x1=\"" + Fixed(Left, 0) + "\" y1=\"" + y(t.seconds) + "\" x2=\"" + Fixed(Left + width, 0) + "\" y2=\"" +
-	     y(t.seconds) + "\" stroke=\"#d00\"/><text x=\"" + Fixed(Left + 4, 0) + "\" y=\"" + y(t.seconds) +
-	     "\" dy=\"-3\" fill=\"#d00\">time limit " + Limit(t.seconds) + "</text>\n";
-	s += "<line x1=\"" + Fixed(Left, 0) + "\" y1=\"" + y(most) + "\" x2=\"" + Fixed(Left + width, 0) + "\" y2=\"" +
-	     y(most) + "\" stroke=\"#d00\" stroke-dasharray=\"4 3\"/><text x=\"" + Fixed(Left + 4, 0) + "\" y=\"" +
-	     y(most) + "\" dy=\"12\" fill=\"#d00\">1.5 x, " + Limit(most) + "</text>\n";
-	// The tests' names, as many as leave 70 units to each.
-	size_t every = std::max<size_t>(1, (size_t)std::ceil(70.0 * (double)n / width));
-	for (size_t i = 0; i < t.task.tests.size(); i += every) {
-		std::string name = Shown(t.task.tests[i]);
-		size_t fits = std::max<size_t>(4, (size_t)(std::min(step * (double)every, 140.0) / 6.5));
-		if (name.size() > fits)
-			name = name.substr(0, fits - 1) + "~";
-		double half = (double)name.size() * 3.3;
-		double x = std::min(std::max(Left + step * ((double)i + 0.5), Left + half), W - Right - half);
-		s += "<text class=\"test\" x=\"" + Fixed(x, 1) + "\" y=\"" + Fixed(base + 16, 0) + "\" text-anchor=\"middle\">" +
-		     Escape(name) + "</text>\n";
-	}
-	s += "<text x=\"" + Fixed(Left, 0) + "\" y=\"" + Fixed(base + 34, 0) +
-	     "\">a mark a run: filled accepted, hollow not, ringed red against its folder; in the band when stopped "
-	     "or past 1.5 x</text>\n";
-	double r = std::max(1.5, std::min(4.0, step / (double)(tried.size() + 1) / 2));
-	for (size_t k = 0; k < tried.size(); k++) {
-		const Entry &entry = t.entries[tried[k]];
-		std::string colour = Colour(tried[k]);
-		for (size_t i = 0; i < entry.cells.size(); i++) {
-			const Cell &c = entry.cells[i];
-			if (!c.ran)
-				continue;
-			std::string v = Name(Reading(c, t.seconds));
-			bool over = c.stopped || c.cpu > most;
-			bool failing = Failing(t, entry, i);
-			double x = Left + step * (double)i + step * (double)(k + 1) / (double)(tried.size() + 1);
-			std::string cy = over ? Fixed(Top + (Band - 4) / 2, 1) : y(c.cpu);
-			std::string cls = std::string("mark ") + (v == "AC" ? "accepted" : "hollow") + (over ? " stopped" : "") +
-					  (failing ? " failing" : "");
-			s += "<circle class=\"" + cls + "\" cx=\"" + Fixed(x, 1) + "\" cy=\"" + cy + "\" r=\"" + Fixed(r, 1) +
-			     "\" fill=\"" + (v == "AC" ? colour : std::string("none")) + "\" stroke=\"" +
-			     (failing ? std::string("#d00") : colour) + "\"" + (failing ? " stroke-width=\"2.5\"" : "") + ">";
-			s.append("<title>").append(Escape(Shown(entry))).append(" on ").append(Escape(Shown(t.task.tests[i])));
-			s.append(": ").append(v).append(", ").append(c.stopped ? "stopped" : Time(c.cpu)).append("</title></circle>\n");
-		}
-	}
+	Frame f{t.seconds, t.task.tests.size()};
+	std::string s = "<svg id=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Fixed(Frame::W, 0) + " " +
+			Fixed(Base + Frame::Axis, 0) + "\" preserveAspectRatio=\"xMinYMin meet\">\n";
+	s += Axes(f) + TestNames(f, t.task.tests);
+	for (size_t k = 0; k < tried.size(); k++)
+		for (size_t i = 0; i < t.entries[tried[k]].cells.size(); i++)
+			if (t.entries[tried[k]].cells[i].ran)
+				s += Mark(t, f, tried[k], k, tried.size(), i);
 	s += "</svg>\n<p>";
 	for (size_t e : tried)
 		s += "<span style=\"color:" + Colour(e) + "\">&#9679; " + Escape(Shown(t.entries[e])) + "</span> ";

@@ -627,7 +627,8 @@ TEST_F(TryTask, NothingIntoTheTask)
 TEST(Arguments, Wrong)
 {
 	for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-		     {}, {"a", "b"}, {"-j", "0", "a"}, {"-j", "x", "a"}, {"-jx", "a"}, {"-x", "a"}, {"a", "--report"}}) {
+		     {}, {"a", "b"}, {"-j", "0", "a"}, {"-j", "x", "a"}, {"-jx", "a"}, {"-x", "a"}, {"a", "--report"},
+		     {"a", "--json"}, {"a", "--tests"}, {"a", "--submissions"}}) {
 		std::vector<std::string> argv{Program};
 		argv.insert(argv.end(), args.begin(), args.end());
 		Result r = Execute(argv);
