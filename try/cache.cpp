@@ -354,7 +354,14 @@ Cache::Cache(const fs::path &folder, bool fresh) : folder_(folder), fresh_(fresh
 			return;
 		}
 	}
-	fs::permissions(folder_, fs::perms::owner_all, ec);
+	// What another user may write into could hand the runs a program.
+	struct stat st {};
+	if (lstat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+	    chmod(folder_.c_str(), 0700) != 0) {
+		Failed(folder_.string() + ": not a folder of this user's own: nothing is kept");
+		folder_.clear();
+		return;
+	}
 	std::string self;
 	if (!HashFile("/proc/self/exe", self)) {
 		Failed("/proc/self/exe cannot be read: nothing is kept");

@@ -98,7 +98,7 @@ std::string Settings(const Trial &t)
 // What was kept from before and what was made anew.
 std::string Kept(const Trial &t)
 {
-	std::string where = t.cache.empty() ? "nothing is kept: neither XDG_CACHE_HOME nor HOME is set"
+	std::string where = t.cache.empty() ? "nothing is kept"
 					     : std::string(t.fresh ? "--fresh: nothing kept was used; " : "") +
 						       "kept in " + Plain(t.cache.string());
 	return "programs: " + std::to_string(t.compiled) + " compiled, " + std::to_string(t.programs_kept) +

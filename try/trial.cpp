@@ -477,6 +477,7 @@ void Try(Trial &trial, bool progress)
 	trial.output_bytes = 8ULL << 20;
 	trial.processes = 64;
 	Cache cache(trial.cache, trial.fresh);
+	trial.cache = cache.folder(); // none when it cannot be used
 	Kept kept{cache, {}};
 	for (const Test &t : trial.task.tests) {
 		kept.tests.push_back(trial.cache.empty() ? "" : Cache::TestKey(t));

@@ -719,6 +719,24 @@ TEST_F(TryTask, KeptByContent)
 		}
 		before = r;
 	}
+	// A folder of what is kept that is a link, or another user's, is not
+	// used: what is planted there would be run.
+	fs::rename(kept, work / "old");
+	fs::create_directory(work / "elsewhere");
+	fs::create_directory_symlink(work / "elsewhere", kept);
+	for (int time = 0; time < 2; time++) {
+		Result r = Try({task.string()});
+		EXPECT_EQ(Counts(r), "programs: 3 compiled, 0 kept; runs: 9 made, 0") << r.out;
+		EXPECT_TRUE(Has(r.out, "(nothing is kept)")) << r.out;
+		EXPECT_TRUE(Has(r.err, kept.string() + ": not a folder of this user's own: nothing is kept")) << r.err;
+	}
+	if (geteuid() == 0) {
+		fs::remove(kept);
+		fs::rename(work / "old", kept);
+		ASSERT_EQ(chown(kept.c_str(), 65534, 65534), 0);
+		Result r = Try({task.string()});
+		EXPECT_EQ(Counts(r), "programs: 3 compiled, 0 kept; runs: 9 made, 0") << r.out;
+	}
 }
 
 // The filters: globs over folder/file and over group/name, or the last
