@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <yaml-cpp/yaml.h>
@@ -14,6 +15,10 @@ namespace fs = std::filesystem;
 
 // The one name of the task in every package: nerix.in, nerix.out, ...
 extern const char *const TaskName;
+
+// The points of a secret test in every package that gives points; a
+// sample gives none.
+const int TestPoints = 5;
 
 // A fault of the task folder: the file, and why it cannot be packed.
 struct Fault {
@@ -106,6 +111,10 @@ extern const char *const PlaceholderMark;
 // (an answer no output matches) and warnings, added to task.
 void CheckFolder(Task &task, std::vector<Fault> &faults);
 
+// Whether s is UTF-8 text: every character in its shortest form, none a
+// surrogate or past U+10FFFF.
+bool IsUtf8(std::string_view s);
+
 // A hint for a YAML error at line (from 0) of file: a tab in the
 // indentation of that line or one above it; else empty.
 std::string TabHint(const fs::path &file, int line);
@@ -130,6 +139,10 @@ std::vector<Fault> LoadYaml(const fs::path &file, std::string &text, YAML::Node 
 // to dir, a folder with a trailing slash.
 void Walk(const fs::path &dir, const fs::path &skip, std::vector<Source> &files,
 	  std::vector<Fault> &faults, std::vector<std::string> *left = nullptr);
+
+// Whether the walk leaves out the file or folder rel (relative to the task
+// folder) by its name: a version-control folder, a hidden file, litter.
+bool IsLitter(const fs::path &rel);
 
 // A file time as one number that tells times apart, for the record of what
 // was packed: nanoseconds since 1970, kept modulo 2^64 so that no time,

@@ -184,3 +184,9 @@ unsigned long long TimeStamp(const struct timespec &t)
 {
 	return (unsigned long long)t.tv_sec * 1000000000ULL + (unsigned long long)t.tv_nsec;
 }
+
+bool IsLitter(const fs::path &rel)
+{
+	std::string name = rel.filename().string();
+	return !name.empty() && (Skipped(name) || Litter(name, rel));
+}

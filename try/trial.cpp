@@ -313,7 +313,7 @@ struct Pool {
 		Entry &e = trial.entries[j.entry];
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
-		l.memory_bytes += e.extra_memory;
+		l.reserved_bytes = e.extra_memory;
 		std::string key = cache.RunKey(e.key, tests[j.test], l);
 		Cell c;
 		if (cache.Restore(key, c)) {
@@ -472,6 +472,7 @@ void Try(Trial &trial, bool progress)
 	Start(TryProgram);
 	CatchInterrupts();
 	Runner runner;
+	trial.memory_per_run = runner.memory_per_run();
 	Hidden(trial, runner);
 	trial.cores = Cores();
 	trial.output_bytes = 8ULL << 20;

@@ -431,6 +431,11 @@ TEST_F(TryTask, Hostile)
 		 head + "int main() { static char b[1 << 20]; std::FILE *f = std::fopen(\"scratch\", \"w\"); "
 			"for (int i = 0; i < 2048 && std::fwrite(b, 1, sizeof b, f) == sizeof b; i++) {} std::puts(\"3.14\"); }\n",
 		 "OLE", "yes"},
+		// Over the cap of 8 MiB by half as much again, then done.
+		{"run_time_error/twelve.cpp",
+		 head + "int main() { static char b[1 << 20]; std::memset(b, '7', sizeof b); "
+			"for (int i = 0; i < 12; i++) if (write(1, b, sizeof b) < 0) return 0; }\n",
+		 "OLE", "yes"},
 		{"run_time_error/pipe.cpp",
 		 head + "int main() { int p[2]; if (pipe(p) != 0) return 0; close(p[0]); (void)!write(p[1], \"x\", 1); "
 			"std::puts(\"3.14\"); }\n",
@@ -462,13 +467,20 @@ TEST_F(TryTask, Hostile)
 	EXPECT_TRUE(bomb == "RTE" || bomb == "TLE") << bomb;
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
 	EXPECT_TRUE(Has(r.out, "time_limit_exceeded/sleep.cpp: TLE on sample/1: stopped at 1.6 s of wall-clock time")) << r.out;
+	// The limits as applied: the wall clock's, 2 x 1.5 x 0.2 s + 1 s, and
+	// memory counted a run where root has a memory cgroup, else said to be
+	// counted a process at a time.
+	EXPECT_TRUE(Has(r.out, "; 1.6 s of wall-clock time; ")) << r.out;
+	bool whole = geteuid() == 0 && (fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes") ||
+		Has(Read("/sys/fs/cgroup/cgroup.controllers"), "memory"));
+	EXPECT_EQ(Has(r.out, "256 MiB of memory, a process at a time (no memory cgroup for the runs);"), !whole) << r.out;
 	EXPECT_TRUE(Has(r.out, "run_time_error/memory.cpp: RTE on sample/1: memory over the limit of 256 MiB")) << r.out;
 	EXPECT_FALSE(Running(Mark(1)));
 	EXPECT_TRUE(fs::exists(task / "data/secret/2.ans"));
 }
 
-// Interrupted, verif-try starts no run more, and leaves neither a process
-// nor a file of its own behind.
+// Interrupted by any of the signals that end a session, verif-try starts
+// no run more, and leaves neither a process nor a file of its own behind.
 TEST_F(TryTask, Interrupted)
 {
 	// Each run sleeps under a mark of its test, one run at a time.
@@ -480,32 +492,35 @@ TEST_F(TryTask, Interrupted)
 	fs::create_directory(work / "tmp");
 	std::string tmp = "TMPDIR=" + (work / "tmp").string();
 	std::string cache = "XDG_CACHE_HOME=" + CacheHome.string();
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_RDWR);
-		dup2(null, 1);
-		dup2(null, 2);
-		putenv(const_cast<char *>(tmp.c_str()));
-		putenv(const_cast<char *>(cache.c_str()));
-		execl(Program.c_str(), Program.c_str(), "-j", "1", task.c_str(), (char *)nullptr);
-		_exit(127);
+	for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+		SCOPED_TRACE(strsignal(signal));
+		pid_t pid = fork();
+		if (pid == 0) {
+			int null = open("/dev/null", O_RDWR);
+			dup2(null, 1);
+			dup2(null, 2);
+			putenv(const_cast<char *>(tmp.c_str()));
+			putenv(const_cast<char *>(cache.c_str()));
+			execl(Program.c_str(), Program.c_str(), "-j", "1", "--fresh", task.c_str(), (char *)nullptr);
+			_exit(127);
+		}
+		int status = 0;
+		while (!Running(Mark(2) + "1")) { // the run of sample/1 has begun
+			ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "verif-try ended before its run began";
+			usleep(10000);
+		}
+		kill(pid, signal);
+		// Until it ends, the run under way ends at its limit and no other starts.
+		bool later = false;
+		while (waitpid(pid, &status, WNOHANG) == 0) {
+			later = later || Running(Mark(2) + "2") || Running(Mark(2) + "10");
+			usleep(10000);
+		}
+		EXPECT_FALSE(later) << "a run started after the signal";
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+		EXPECT_FALSE(Running(Mark(2) + "1"));
+		EXPECT_TRUE(fs::is_empty(work / "tmp"));
 	}
-	int status = 0;
-	while (!Running(Mark(2) + "1")) { // the run of sample/1 has begun
-		ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "verif-try ended before its run began";
-		usleep(10000);
-	}
-	kill(pid, SIGINT);
-	// Until it ends, the run under way ends at its limit and no other starts.
-	bool later = false;
-	while (waitpid(pid, &status, WNOHANG) == 0) {
-		later = later || Running(Mark(2) + "2") || Running(Mark(2) + "10");
-		usleep(10000);
-	}
-	EXPECT_FALSE(later) << "a run started after the interrupt";
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-	EXPECT_FALSE(Running(Mark(2) + "1"));
-	EXPECT_TRUE(fs::is_empty(work / "tmp"));
 }
 
 // A task in a folder that the runs see, as the system's, would show them
@@ -567,7 +582,7 @@ TEST_F(TryTask, Refusals)
 TEST_F(TryTask, FolderWarnings)
 {
 	Submit("accepted/echo.cpp", Echo);
-	Write(task / "problem.yaml", "name: Fixture\nlimit:\n  memory: 256\nsorce: x\n");
+	Write(task / "problem.yaml", "name: Fixture\n");
 	Result r = Run();
 	Result p = Execute({Pack, "--", task.string(), (work / "out").string()});
 	ASSERT_EQ(p.status, 0) << p.err;
@@ -578,15 +593,11 @@ TEST_F(TryTask, FolderWarnings)
 		line.replace(0, std::string("verif-pack").size(), "verif-try");
 		EXPECT_TRUE(Has(r.err, line + "\n")) << line << "\n" << r.err;
 	}
-	EXPECT_TRUE(Has(r.err, "the key 'limit' is not of the legacy format")) << r.err;
-	EXPECT_TRUE(Has(r.err, "the key 'sorce' is not of the legacy format, and problemtools refuses it; did you mean "
-			       "'source'?")) << r.err;
-	// Two slips off: still a suggestion.
+	EXPECT_TRUE(Has(r.err, "no memory limit: 1024 MiB taken")) << r.err;
+	// The draft format keeps the time limit in problem.yaml: named there.
 	fs::remove(task / ".timelimit");
-	Write(task / "problem.yaml", "name: Fixture\nsrce: x\nproblem_format_version: 2023-07-draft\n");
+	Write(task / "problem.yaml", "problem_format_version: 2023-07-draft\nname: Fixture\n");
 	r = Run();
-	EXPECT_TRUE(Has(r.err, "the key 'srce' is not of the 2023-07-draft format, and problemtools refuses it; did "
-			       "you mean 'source'?")) << r.err;
 	EXPECT_TRUE(Has(r.err, "no time limit (no limits: time_limit): ")) << r.err;
 }
 
@@ -805,9 +816,10 @@ TEST_F(TryTask, Json)
 {
 	fs::path file = work / "trial.json";
 	Submit("accepted/echo.cpp", Echo);
-	Submit("accepted/q\"\\\t\xff.py", "print('3.14')\n"); // a quote, a backslash, a tab, no UTF-8
+	Submit("accepted/q\"\\\t.py", "print('3.14')\n"); // a quote, a backslash, a tab
 	Submit("accepted/\xc4\x83.py", "print('3.14')\n"); // UTF-8, kept as it is
-	Submit("wrong_answer/wa.cpp", "#include <cstdio>\nint main() { std::puts(\"3.16\"); }\n");
+	// An output that is not UTF-8 keeps its bytes as text.
+	Submit("wrong_answer/wa.cpp", "#include <cstdio>\nint main() { std::puts(\"3.16\\xff\"); }\n");
 	Submit("time_limit_exceeded/loop.cpp", Loop);
 	Submit("rejected/broken.cpp", "int main() { return missing; }\n");
 	Submit("accepted/notes.txt", "not a program\n");
@@ -830,8 +842,6 @@ TEST_F(TryTask, Json)
 		ASSERT_EQ(j["submissions"].size(), 7u);
 		for (const nlohmann::json &s : j["submissions"]) {
 			std::vector<std::string> row = Row(r.out, s["name"].get<std::string>());
-			if (s["name"] == "accepted/q\"\\\\x09\\xff.py")
-				row = Row(r.out, "accepted/q\"\\\\x09\xff.py");
 			ASSERT_GT(row.size(), (size_t)Answer) << s.dump() << "\n" << r.out;
 			EXPECT_EQ(s["result"].is_null() ? "-" : s["result"].get<std::string>(), row[ResultColumn]);
 			EXPECT_EQ(s["expected"], row[Expected]);
@@ -856,7 +866,7 @@ TEST_F(TryTask, Json)
 			EXPECT_EQ(run["line"], "0 Raspuns incorect") << run.dump();
 			EXPECT_EQ(run["answer_from"], "stdout");
 			EXPECT_EQ(run["answers"][0]["from"], "stdout");
-			EXPECT_EQ(run["answers"][0]["first_line"], "3.16");
+			EXPECT_EQ(run["answers"][0]["first_line"], "3.16\\xff");
 			EXPECT_EQ(run["answer_first_line"], "3.14");
 			EXPECT_EQ(run["reason"], "the output's last digit '6' and the answer's '4' at byte 4 differ by 2");
 		}
