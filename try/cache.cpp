@@ -16,7 +16,6 @@
 #include <nettle/sha2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

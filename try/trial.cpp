@@ -23,7 +23,6 @@
 #include <thread>
 
 #include "cache.h"
-#include "compile.h"
 #include "judge.h"
 
 const char *Name(Outcome v)
