@@ -2,6 +2,7 @@
 // the task's limits, judged by the checker's own code, and tells where the
 // task is wrong: a submission that does not get its folder's result, an
 // answer that no submission matches, a tight time limit.
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "cache.h"
+#include "json.h"
 #include "output.h"
 #include "trial.h"
 
 namespace {
 
 const char *const Usage =
-	"usage: verif-try [-j N] [--report FILE.html] [--] TASK_DIR\n"
+	"usage: verif-try [-j N] [--report FILE.html] [--json FILE.json] [--fresh]\n"
+	"                 [--submissions PATTERN]... [--tests PATTERN]... [--] TASK_DIR\n"
 	"Runs every submission of the task folder TASK_DIR on every test under\n"
 	"the task's limits, judges each run with the checker, and prints a row a\n"
 	"submission: its result, the result its folder asks for, and whether they\n"
@@ -27,6 +31,13 @@ const char *const Usage =
 	"arguments.\n"
 	"  -j N           N runs at once (default: one a core)\n"
 	"  --report FILE  also write the report, one HTML page, to FILE\n"
+	"  --json FILE    also write every run and result as JSON to FILE\n"
+	"  --fresh        compile and run everything again: use nothing kept\n"
+	"  --submissions PATTERN  try only the submissions that match, as\n"
+	"                 folder/file or file (accepted/*, *.py)\n"
+	"  --tests PATTERN        run only the tests that match, as group/name\n"
+	"                 or name (secret/1*, 3); the exit status then speaks\n"
+	"                 for what ran\n"
 	"  --help         show this and exit\n"
 	"  --version      show the version and exit\n";
 
@@ -40,9 +51,17 @@ int Flushed()
 	return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
-// The report's file, opened before the runs so that a file that cannot be
-// written ends the trial before it starts.
-void OpenReport(std::ofstream &out, const std::string &file)
+struct Options {
+	std::vector<std::string> operands;
+	std::string report, json;
+	std::vector<std::string> submissions, tests; // patterns
+	bool fresh = false;
+	int jobs = (int)Cores();
+};
+
+// A file that is written after the runs, opened before them so that a file
+// that cannot be written ends the trial before it starts.
+void Open(std::ofstream &out, const std::string &file)
 {
 	if (file.empty())
 		return;
@@ -51,23 +70,57 @@ void OpenReport(std::ofstream &out, const std::string &file)
 		throw std::runtime_error(file + ": cannot be written");
 }
 
-void WriteReport(std::ofstream &out, const Trial &trial, const std::string &file)
+void Write(std::ofstream &out, const std::string &text, const std::string &file)
 {
 	if (file.empty())
 		return;
-	out << Report(trial);
+	out << text;
 	out.close();
 	if (!out)
 		throw std::runtime_error(file + ": cannot be written");
 }
 
-int TryTask(const fs::path &dir, const std::string &report, int jobs)
+// Whether name (folder/file, group/name), or its last part, matches one
+// of the patterns, * crossing no slash; with no pattern, every name does.
+bool Matches(const std::vector<std::string> &patterns, const std::string &name)
+{
+	std::string last = name.substr(name.rfind('/') + 1);
+	return patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const std::string &p) {
+		       return fnmatch(p.c_str(), name.c_str(), FNM_PATHNAME) == 0 ||
+			      fnmatch(p.c_str(), last.c_str(), FNM_PATHNAME) == 0;
+	       });
+}
+
+// Leaves out the tests and the submissions that the filters do not match;
+// false, with the reason told, when a filter leaves none.
+bool Filter(Trial &trial, const Options &o)
+{
+	std::vector<Test> &tests = trial.task.tests;
+	auto t = std::remove_if(tests.begin(), tests.end(), [&](const Test &x) { return !Matches(o.tests, Shown(x)); });
+	trial.tests_left_out = (size_t)(tests.end() - t);
+	tests.erase(t, tests.end());
+	std::vector<Entry> &entries = trial.entries;
+	auto e = std::remove_if(entries.begin(), entries.end(),
+				[&](const Entry &x) { return !Matches(o.submissions, Shown(x)); });
+	trial.submissions_left_out = (size_t)(entries.end() - e);
+	entries.erase(e, entries.end());
+	if (tests.empty())
+		Say("--tests: no test matches");
+	if (entries.empty())
+		Say("--submissions: no submission matches");
+	return !tests.empty() && !entries.empty();
+}
+
+int TryTask(const fs::path &dir, const Options &o)
 {
 	Trial trial;
-	trial.jobs = jobs;
+	trial.jobs = o.jobs;
+	trial.fresh = o.fresh;
+	trial.cache = CacheFolder();
 	std::vector<Fault> faults;
-	if (!report.empty() && Inside(report, dir))
-		faults.push_back({report, "is inside the task folder, which verif-try only reads: write it elsewhere"});
+	for (const std::string &file : {o.report, o.json})
+		if (!file.empty() && Inside(file, dir))
+			faults.push_back({file, "is inside the task folder, which verif-try only reads: write it elsewhere"});
 	if (faults.empty())
 		faults = ReadTask(dir, fs::path(), trial.task);
 	for (const Fault &f : faults)
@@ -76,9 +129,13 @@ int TryTask(const fs::path &dir, const std::string &report, int jobs)
 		return 1;
 	for (const std::string &w : trial.task.warnings)
 		Say(w);
-	std::ofstream out;
-	OpenReport(out, report);
 	Enter(trial);
+	if (!Filter(trial, o))
+		return 1;
+	std::ofstream report;
+	std::ofstream json;
+	Open(report, o.report);
+	Open(json, o.json);
 	Try(trial, isatty(STDERR_FILENO) == 1);
 	(void)std::fputs(Table(trial).c_str(), stdout);
 	for (const Entry &e : trial.entries)
@@ -86,7 +143,8 @@ int TryTask(const fs::path &dir, const std::string &report, int jobs)
 			Say(e.sub.relative.string() + " does not compile:\n" + e.why);
 	for (const std::string &w : trial.warnings)
 		Say("warning: " + w);
-	WriteReport(out, trial, report);
+	Write(report, o.report.empty() ? "" : Report(trial), o.report);
+	Write(json, o.json.empty() ? "" : Json(trial), o.json);
 	if (Flushed() != 0) {
 		Say("standard output: cannot be written");
 		return 1;
@@ -109,11 +167,21 @@ int Wrong(const std::string &why)
 	return 2;
 }
 
-struct Options {
-	std::vector<std::string> operands;
-	std::string report;
-	int jobs = (int)Cores();
-};
+// Takes the value of an option that has one; false when -j's is no number.
+bool Valued(const std::string &option, const std::string &value, Options &o)
+{
+	if (option == "--report")
+		o.report = value;
+	else if (option == "--json")
+		o.json = value;
+	else if (option == "--submissions")
+		o.submissions.push_back(value);
+	else if (option == "--tests")
+		o.tests.push_back(value);
+	else
+		return Number(value, o.jobs);
+	return true;
+}
 
 // Reads the arguments into o; gives the exit status when the program ends
 // here, else -1.
@@ -132,14 +200,14 @@ int Parse(int argc, char **argv, Options &o)
 		} else if (arg == "--version") {
 			(void)std::puts("verif-try " VERIF_VERSION);
 			return Flushed();
-		} else if (arg == "-j" || arg == "--report") {
+		} else if (arg == "--fresh") {
+			o.fresh = true;
+		} else if (arg == "-j" || arg == "--report" || arg == "--json" || arg == "--submissions" ||
+			   arg == "--tests") {
 			if (i + 1 == argc)
 				return Wrong(arg + " needs a value");
-			std::string value = argv[++i];
-			if (arg == "--report")
-				o.report = value;
-			else if (!Number(value, o.jobs))
-				return Wrong("-j takes a number of runs, 1 or more: " + value);
+			if (!Valued(arg, argv[++i], o))
+				return Wrong("-j takes a number of runs, 1 or more: " + std::string(argv[i]));
 		} else if (arg.rfind("-j", 0) == 0) {
 			if (!Number(arg.substr(2), o.jobs))
 				return Wrong("-j takes a number of runs, 1 or more: " + arg.substr(2));
@@ -159,7 +227,7 @@ int main(int argc, char **argv)
 	if (status >= 0)
 		return status;
 	try {
-		return TryTask(o.operands[0], o.report, o.jobs);
+		return TryTask(o.operands[0], o);
 	} catch (const std::exception &e) {
 		Say(e.what());
 		return 1;

@@ -24,8 +24,12 @@ struct Cell {
 	std::string line;              // the checker's verdict line, for a run it judged
 	std::string reason;            // why, from the checker or from the run's end
 	double cpu = 0;
+	double wall = 0;
 	unsigned long long peak = 0;
 	bool wrote_file = false;       // its answer was nerix.out, else its standard output
+	std::string output_line;       // a run judged: the first line of its answer, cut at 80 bytes
+	std::string answer_line;       // and of the test's answer
+	bool kept = false;             // kept from an earlier trial, not run again
 };
 
 // A submission, and how it fared.
@@ -38,6 +42,7 @@ struct Entry {
 	std::vector<std::string> argv; // how a run starts it
 	unsigned long long extra_memory = 0; // address space its runtime reserves beyond the limit
 	std::vector<Cell> cells;       // one a test, in test order
+	std::string key;               // what decides its program (see cache.h); empty: not kept
 
 	// The verdict of its first test not accepted, else AC; CE when it does
 	// not compile; empty when it was not tried.

@@ -14,13 +14,15 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
-#include "compile.h"
+#include "cache.h"
 #include "judge.h"
 
 const char *Name(Outcome v)
@@ -72,13 +74,12 @@ std::string Entry::Result(double seconds) const
 	return Name(first == cells.end() ? Outcome::AC : Reading(*first, seconds));
 }
 
-namespace {
-
-// problemtools counts an output over the limit as a run-time error.
 std::string Folded(Outcome v)
 {
 	return v == Outcome::OLE ? "RTE" : Name(v);
 }
+
+namespace {
 
 bool Among(const std::vector<std::string> &set, const std::string &v)
 {
@@ -143,10 +144,16 @@ std::string Expected(const Expectation &e)
 	return join(e.required) + (Among(e.permitted, "AC") ? ", else AC" : "");
 }
 
+bool Trial::Unseen(const Entry &e) const
+{
+	return tests_left_out > 0 && e.state == Entry::State::Tried && e.sub.expected.known &&
+	       !e.sub.expected.lower_bound && e.Result(seconds) == "AC";
+}
+
 bool Trial::Agrees() const
 {
 	return std::all_of(entries.begin(), entries.end(), [&](const Entry &e) {
-		return e.state == Entry::State::NotTried || !e.sub.expected.known || e.Agrees(seconds);
+		return e.state == Entry::State::NotTried || !e.sub.expected.known || e.Agrees(seconds) || Unseen(e);
 	});
 }
 
@@ -185,6 +192,16 @@ void CatchInterrupts()
 			throw std::runtime_error(std::string("sigaction: ") + std::strerror(errno));
 }
 
+// The first line of file, without its newline, cut at 80 bytes.
+std::string FirstLine(const fs::path &file)
+{
+	char line[80];
+	std::ifstream in(file, std::ios::binary);
+	in.read(line, sizeof line);
+	std::string text(line, (size_t)in.gcount());
+	return text.substr(0, text.find('\n'));
+}
+
 // The checker's judgement of the run's output against the test's answer.
 // After a fault of the judge's side the judge layer ends the process on
 // the next one: no judgement is asked of it again.
@@ -204,6 +221,8 @@ void Judge(Cell &c, const Test &t, const Run &r)
 	c.verdict = j.accepted ? Outcome::AC : Outcome::WA;
 	c.line = std::to_string(j.verdict.score) + " " + j.verdict.message;
 	c.reason = j.why;
+	c.output_line = FirstLine(r.output);
+	c.answer_line = FirstLine(t.answer);
 }
 
 std::string Seconds(double s)
@@ -218,6 +237,7 @@ Cell Judged(const Test &t, const Run &r, const Limits &l)
 	Cell c;
 	c.ran = true;
 	c.cpu = r.cpu_seconds;
+	c.wall = r.wall_seconds;
 	c.peak = r.peak_bytes;
 	c.wrote_file = r.wrote_file;
 	switch (r.end) {
@@ -267,18 +287,25 @@ struct Job {
 struct Pool {
 	Trial &trial;
 	Runner &runner;
+	Cache &cache;
+	const std::vector<std::string> &tests; // each test's key
 	Limits limits;
 	bool progress;
 	std::vector<Job> todo;
 	std::atomic<size_t> next{0};
 	std::atomic<size_t> done{0};
 	std::atomic<bool> failed{false};
+	std::atomic<int> kept{0};
+	std::atomic<int> made{0};
 	std::mutex lock;
 	std::string fault;
 	std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 	std::chrono::steady_clock::time_point shown;
 
-	Pool(Trial &t, Runner &r, bool p) : trial(t), runner(r), limits(), progress(p) {}
+	Pool(Trial &t, Runner &r, Cache &c, const std::vector<std::string> &k, bool p)
+		: trial(t), runner(r), cache(c), tests(k), limits(), progress(p)
+	{
+	}
 
 	void one(const Job &j)
 	{
@@ -286,8 +313,16 @@ struct Pool {
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
 		l.reserved_bytes = e.extra_memory;
-		Run r = runner.run(e.box, e.argv, t.in, l);
-		Cell c = Judged(t, r, limits);
+		std::string key = cache.RunKey(e.key, tests[j.test], l);
+		Cell c;
+		if (cache.Restore(key, c)) {
+			kept++;
+		} else {
+			Run r = runner.run(e.box, e.argv, t.in, l);
+			c = Judged(t, r, limits);
+			made++;
+			cache.Keep(key, c);
+		}
 		std::lock_guard<std::mutex> hold(lock);
 		e.cells[j.test] = c;
 	}
@@ -330,6 +365,8 @@ struct Pool {
 		work();
 		for (std::thread &t : threads)
 			t.join();
+		trial.runs_kept += kept;
+		trial.runs_made += made;
 		if (failed)
 			throw std::runtime_error(fault);
 		if (interrupted != 0)
@@ -337,9 +374,14 @@ struct Pool {
 	}
 };
 
-void RunAll(Trial &trial, Runner &runner, const std::vector<size_t> &which, double cpu, bool progress)
+struct Kept {
+	Cache &cache;
+	std::vector<std::string> tests; // each test's key
+};
+
+void RunAll(Trial &trial, Runner &runner, Kept &kept, const std::vector<size_t> &which, double cpu, bool progress)
 {
-	Pool pool(trial, runner, progress);
+	Pool pool(trial, runner, kept.cache, kept.tests, progress);
 	pool.limits.cpu_seconds = cpu;
 	pool.limits.wall_seconds = trial.wall_seconds = 2 * cpu + 1;
 	pool.limits.memory_bytes = (unsigned long long)trial.task.memory_mib << 20;
@@ -434,7 +476,16 @@ void Try(Trial &trial, bool progress)
 	trial.cores = Cores();
 	trial.output_bytes = 8ULL << 20;
 	trial.processes = 64;
-	CompileAll(trial.entries, runner, trial.task.memory_mib, (int)trial.cores);
+	Cache cache(trial.cache, trial.fresh);
+	trial.cache = cache.folder(); // none when it cannot be used
+	Kept kept{cache, {}};
+	for (const Test &t : trial.task.tests) {
+		kept.tests.push_back(trial.cache.empty() ? "" : Cache::TestKey(t));
+		std::error_code ec;
+		auto bytes = fs::file_size(t.in, ec);
+		trial.input_bytes.push_back(ec ? 0 : bytes);
+	}
+	CompileKept(trial, runner, cache);
 	std::vector<size_t> first; // run before the time limit is proposed
 	std::vector<size_t> rest;
 	for (size_t i = 0; i < trial.entries.size(); i++) {
@@ -447,18 +498,19 @@ void Try(Trial &trial, bool progress)
 	trial.proposed = !trial.task.seconds;
 	trial.seconds = trial.task.seconds_or_default();
 	if (trial.proposed) {
-		RunAll(trial, runner, first, Unbounded, progress);
+		RunAll(trial, runner, kept, first, Unbounded, progress);
 		SlowestAccepted(trial);
 		if (trial.slowest_accepted >= 0)
 			trial.seconds = std::max(1.0, std::ceil(2 * trial.slowest_accepted));
 		else
 			trial.warnings.push_back("no accepted run to propose a time limit from: 1 s taken");
 	}
-	RunAll(trial, runner, rest, 1.5 * trial.seconds, progress);
+	RunAll(trial, runner, kept, rest, 1.5 * trial.seconds, progress);
 	trial.wall_seconds = 2 * 1.5 * trial.seconds + 1;
 	if (!trial.proposed) {
 		SlowestAccepted(trial);
-		if (trial.slowest_accepted > trial.seconds / 2)
+		trial.tight = trial.slowest_accepted > trial.seconds / 2;
+		if (trial.tight)
 			trial.warnings.push_back("the slowest accepted run, " + Seconds(trial.slowest_accepted) + " (" +
 						 trial.slowest_where + "), uses more than half of the time limit, " +
 						 Seconds(trial.seconds));
@@ -467,9 +519,17 @@ void Try(Trial &trial, bool progress)
 		    return e.sub.expected.lower_bound && e.state == Entry::State::Tried;
 	    }))
 		trial.warnings.push_back("no accepted submission was tried: no run checks the answer files");
+	cache.Trim();
+	if (!cache.fault().empty())
+		trial.warnings.push_back("what is kept for the next trial: " + cache.fault());
 	double load[1] = {0};
 	if (getloadavg(load, 1) == 1)
 		trial.load = load[0];
+	std::time_t now = std::time(nullptr);
+	char date[32];
+	std::tm utc{};
+	if (gmtime_r(&now, &utc) != nullptr && std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", &utc) > 0)
+		trial.date = date;
 	// The load is the whole machine's: held against all of its cores.
 	unsigned machine = std::max(1U, std::thread::hardware_concurrency());
 	if (trial.load > machine)
