@@ -168,7 +168,7 @@ void Explain(const Comparison &c, const char *Ans1, const char *Ans2, char *text
 		ExplainByte(Ans1, Ans2, c.at, text, size);
 		break;
 	case Step::LastDigits:
-		(void)snprintf(text, size, "last digits '%c' and '%c' at byte %d differ by %d",
+		(void)snprintf(text, size, "the output's last digit '%c' and the answer's '%c' at byte %d differ by %d",
 			       Ans1[c.L1], Ans2[c.L2], c.L1 + 1,
 			       Distance(Ans1[c.L1], Ans2[c.L2]));
 		break;

@@ -374,6 +374,22 @@ void LeftOut(Task &task, const std::vector<std::string> &left)
 				"again through a link: " + names);
 }
 
+// The limits the folder leaves out, and what each package takes instead,
+// in one line; empty when it sets both. The time limit is missing from
+// .timelimit in the legacy format, from problem.yaml in the draft.
+std::string Defaults(const Task &task)
+{
+	std::string defaults;
+	if (task.memory_default)
+		defaults = "no memory limit: 1024 MiB taken (problemtools' default), none for Kilonova "
+			   "(it keeps its own)";
+	if (task.seconds)
+		return defaults;
+	std::string where = task.draft ? "no limits: time_limit" : "no .timelimit beside it";
+	return defaults + (defaults.empty() ? "" : "; ") + "no time limit (" + where +
+	       "): none in the ICPC and Kilonova packages (the judge sets it), 1 second for CMS and ejudge";
+}
+
 } // namespace
 
 std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &task)
@@ -432,14 +448,7 @@ std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &tas
 	ReadStatements(task, r.faults);
 	ReadSubmissions(task);
 	CheckFolder(task, r.faults);
-	std::string defaults;
-	if (task.memory_default)
-		defaults = "no memory limit: 1024 MiB taken (problemtools' default), none for Kilonova "
-			   "(it keeps its own)";
-	if (!task.seconds)
-		defaults += std::string(defaults.empty() ? "" : "; ") +
-			    "no time limit: none in the ICPC and Kilonova packages (the judge sets it), "
-			    "1 second for CMS and ejudge";
+	std::string defaults = Defaults(task);
 	if (!defaults.empty())
 		task.warnings.push_back(yaml->path.string() + ": " + defaults);
 	return r.faults;

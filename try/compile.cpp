@@ -227,6 +227,22 @@ std::string FindProgram(const std::string &name, const Runner *runs)
 	return "";
 }
 
+std::vector<std::string> Toolchain(const std::string &language, const Runner &runs)
+{
+	const Language *lang = Find(language);
+	if (lang == nullptr)
+		return {};
+	std::string runner = lang->run[0] == "{bin}" ? std::string("{bin}") : FindProgram(lang->run[0], &runs);
+	std::string compiler = lang->compile[0] == lang->run[0] ? runner : FindProgram(lang->compile[0], nullptr);
+	if (compiler.empty() || runner.empty())
+		return {};
+	std::vector<std::string> words = {compiler, runner};
+	words.insert(words.end(), lang->compile.begin(), lang->compile.end());
+	words.emplace_back("--");
+	words.insert(words.end(), lang->run.begin(), lang->run.end());
+	return words;
+}
+
 void CompileAll(std::vector<Entry> &entries, Runner &runs, long memory_mib, int jobs)
 {
 	std::atomic<size_t> next{0};

@@ -14,6 +14,12 @@
 // Empty when there is none.
 std::string FindProgram(const std::string &name, const Runner *runs);
 
+// What decides a program of the language besides its source: the
+// compiler, as a full path, then the interpreter ("{bin}" for none), then
+// the words that compile and run it; empty when the language is unknown
+// or its compiler or interpreter is not there.
+std::vector<std::string> Toolchain(const std::string &language, const Runner &runs);
+
 // Compiles every entry that is to be tried, each in a run of its own, into
 // a folder of its own among the runs' programs, jobs at once; each ends
 // Tried with the command that runs it, CompileError with the compiler's

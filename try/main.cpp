@@ -2,6 +2,7 @@
 // the task's limits, judged by the checker's own code, and tells where the
 // task is wrong: a submission that does not get its folder's result, an
 // answer that no submission matches, a tight time limit.
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "cache.h"
+#include "json.h"
 #include "output.h"
 #include "stress.h"
-#include "validate.h"
 #include "trial.h"
+#include "validate.h"
 
 namespace {
 
 const char *const Usage =
-	"usage: verif-try [-j N] [--io files|stdio] [--report FILE.html] [--] TASK_DIR\n"
+	"usage: verif-try [-j N] [--report FILE.html] [--json FILE.json] [--fresh]\n"
+	"                 [--submissions PATTERN]... [--tests PATTERN]... [--io files|stdio] [--] TASK_DIR\n"
 	"       verif-try --stress GENERATOR [--seeds N] [--into DIR] [--main NAME] [-j N] [--io files|stdio]\n"
 	"                 [--] TASK_DIR\n"
 	"Runs every submission of the task folder TASK_DIR on every test under\n"
@@ -34,6 +38,13 @@ const char *const Usage =
 	"                 Kilonova and Polygon do) or stdio (as DOMjudge, Kattis and DMOJ do);\n"
 	"                 by default both, and a submission must hold on both\n"
 	"  --report FILE  also write the report, one HTML page, to FILE\n"
+	"  --json FILE    also write every run and result as JSON to FILE\n"
+	"  --fresh        compile and run everything again: use nothing kept\n"
+	"  --submissions PATTERN  try only the submissions that match, as\n"
+	"                 folder/file or file (accepted/*, *.py)\n"
+	"  --tests PATTERN        run only the tests that match, as group/name\n"
+	"                 or name (secret/1*, 3); the exit status then speaks\n"
+	"                 for what ran\n"
 	"  --stress GEN   run the inputs of the generator GEN, called with the seeds 1 to N\n"
 	"                 (--seeds, default 100), answered by the first accepted submission\n"
 	"                 (--main NAME); those that catch one go into DIR (--into, default\n"
@@ -51,9 +62,21 @@ int Flushed()
 	return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
-// The report's file, opened before the runs so that a file that cannot be
-// written ends the trial before it starts.
-void OpenReport(std::ofstream &out, const std::string &file)
+struct Options {
+	std::vector<std::string> operands;
+	std::string report, json;
+	std::vector<std::string> submissions, tests; // patterns
+	bool fresh = false;
+	int jobs = (int)Cores();
+	std::vector<Way> ways = {Way::Stdio, Way::Files};
+	bool stressed = false;    // --stress given
+	bool stress_only = false; // an option that only --stress takes given
+	Stress stress;
+};
+
+// A file that is written after the runs, opened before them so that a file
+// that cannot be written ends the trial before it starts.
+void Open(std::ofstream &out, const std::string &file)
 {
 	if (file.empty())
 		return;
@@ -62,14 +85,45 @@ void OpenReport(std::ofstream &out, const std::string &file)
 		throw std::runtime_error(file + ": cannot be written");
 }
 
-void WriteReport(std::ofstream &out, const Trial &trial, const std::string &file)
+void Write(std::ofstream &out, const std::string &text, const std::string &file)
 {
 	if (file.empty())
 		return;
-	out << Report(trial);
+	out << text;
 	out.close();
 	if (!out)
 		throw std::runtime_error(file + ": cannot be written");
+}
+
+// Whether name (folder/file, group/name), or its last part, matches one
+// of the patterns, * crossing no slash; with no pattern, every name does.
+bool Matches(const std::vector<std::string> &patterns, const std::string &name)
+{
+	std::string last = name.substr(name.rfind('/') + 1);
+	return patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const std::string &p) {
+		       return fnmatch(p.c_str(), name.c_str(), FNM_PATHNAME) == 0 ||
+			      fnmatch(p.c_str(), last.c_str(), FNM_PATHNAME) == 0;
+	       });
+}
+
+// Leaves out the tests and the submissions that the filters do not match;
+// false, with the reason told, when a filter leaves none.
+bool Filter(Trial &trial, const Options &o)
+{
+	std::vector<Test> &tests = trial.task.tests;
+	auto t = std::remove_if(tests.begin(), tests.end(), [&](const Test &x) { return !Matches(o.tests, Shown(x)); });
+	trial.tests_left_out = (size_t)(tests.end() - t);
+	tests.erase(t, tests.end());
+	std::vector<Entry> &entries = trial.entries;
+	auto e = std::remove_if(entries.begin(), entries.end(),
+				[&](const Entry &x) { return !Matches(o.submissions, Shown(x)); });
+	trial.submissions_left_out = (size_t)(entries.end() - e);
+	entries.erase(e, entries.end());
+	if (tests.empty())
+		Say("--tests: no test matches");
+	if (entries.empty())
+		Say("--submissions: no submission matches");
+	return !tests.empty() && !entries.empty();
 }
 
 void SayCompileErrors(const Trial &trial)
@@ -84,7 +138,6 @@ void SayCompileErrors(const Trial &trial)
 // of the task's invalid inputs, which count as found.
 int StressTask(Trial &trial, const Stress &stress)
 {
-	Enter(trial);
 	Begin();
 	Runner runner;
 	bool progress = isatty(STDERR_FILENO) == 1;
@@ -102,17 +155,19 @@ int StressTask(Trial &trial, const Stress &stress)
 	return found || !trial.Valid() ? 1 : 0;
 }
 
-int TryTask(const fs::path &dir, const std::string &report, int jobs, const std::vector<Way> &ways,
-	    const Stress *stress)
+int TryTask(const fs::path &dir, const Options &o)
 {
 	Trial trial;
-	trial.jobs = jobs;
-	trial.ways = ways;
+	trial.jobs = o.jobs;
+	trial.fresh = o.fresh;
+	trial.cache = CacheFolder();
+	trial.ways = o.ways;
 	std::vector<Fault> faults;
-	if (!report.empty() && Inside(report, dir))
-		faults.push_back({report, "is inside the task folder, which verif-try only reads: write it elsewhere"});
-	if (stress != nullptr && Inside(stress->into, dir))
-		faults.push_back({stress->into.string(), "is inside the task folder, which verif-try only reads: "
+	for (const std::string &file : {o.report, o.json})
+		if (!file.empty() && Inside(file, dir))
+			faults.push_back({file, "is inside the task folder, which verif-try only reads: write it elsewhere"});
+	if (o.stressed && Inside(o.stress.into, dir))
+		faults.push_back({o.stress.into.string(), "is inside the task folder, which verif-try only reads: "
 							 "write the stress inputs elsewhere (--into)"});
 	if (faults.empty())
 		faults = ReadTask(dir, fs::path(), trial.task);
@@ -122,17 +177,22 @@ int TryTask(const fs::path &dir, const std::string &report, int jobs, const std:
 		return 1;
 	for (const std::string &w : trial.task.warnings)
 		Say(w);
-	if (stress != nullptr)
-		return StressTask(trial, *stress);
-	std::ofstream out;
-	OpenReport(out, report);
 	Enter(trial);
+	if (!Filter(trial, o))
+		return 1;
+	if (o.stressed)
+		return StressTask(trial, o.stress);
+	std::ofstream report;
+	std::ofstream json;
+	Open(report, o.report);
+	Open(json, o.json);
 	Try(trial, isatty(STDERR_FILENO) == 1);
 	(void)std::fputs(Table(trial).c_str(), stdout);
 	SayCompileErrors(trial);
 	for (const std::string &w : trial.warnings)
 		Say("warning: " + w);
-	WriteReport(out, trial, report);
+	Write(report, o.report.empty() ? "" : Report(trial), o.report);
+	Write(json, o.json.empty() ? "" : Json(trial), o.json);
 	if (Flushed() != 0) {
 		Say("standard output: cannot be written");
 		return 1;
@@ -155,43 +215,37 @@ int Wrong(const std::string &why)
 	return 2;
 }
 
-struct Options {
-	std::vector<std::string> operands;
-	std::string report;
-	int jobs = (int)Cores();
-	std::vector<Way> ways = {Way::Stdio, Way::Files};
-	bool stressed = false; // --stress given
-	bool stress_only = false; // an option that only --stress takes given
-	Stress stress;
-};
-
-// The value of an option that takes one; the exit status in status when
-// it is wrong.
-int Value(Options &o, const std::string &arg, const std::string &value)
+// Takes the value of an option that has one; the reason when it is
+// wrong, else empty.
+std::string Valued(const std::string &option, const std::string &value, Options &o)
 {
-	if (arg == "--report") {
-		o.report = value;
-	} else if (arg == "--stress") {
+	o.stress_only = o.stress_only || option == "--into" || option == "--main" || option == "--seeds";
+	if (option == "--stress") {
 		o.stressed = true;
 		o.stress.generator = value;
-	} else if (arg == "--into") {
-		o.stress_only = true;
+	} else if (option == "--into") {
 		o.stress.into = value;
-	} else if (arg == "--main") {
-		o.stress_only = true;
+	} else if (option == "--main") {
 		o.stress.main = value;
-	} else if (arg == "--io") {
-		if (value != "files" && value != "stdio")
-			return Wrong("--io takes files or stdio: " + value);
-		o.ways = {value == "files" ? Way::Files : Way::Stdio};
-	} else if (arg == "--seeds") {
-		o.stress_only = true;
+	} else if (option == "--seeds") {
 		if (!Number(value, o.stress.seeds))
-			return Wrong("--seeds takes a number of seeds, 1 to 9999: " + value);
+			return "--seeds takes a number of seeds, 1 to 9999: " + value;
+	} else if (option == "--io") {
+		if (value != "files" && value != "stdio")
+			return "--io takes files or stdio: " + value;
+		o.ways = {value == "files" ? Way::Files : Way::Stdio};
+	} else if (option == "--report") {
+		o.report = value;
+	} else if (option == "--json") {
+		o.json = value;
+	} else if (option == "--submissions") {
+		o.submissions.push_back(value);
+	} else if (option == "--tests") {
+		o.tests.push_back(value);
 	} else if (!Number(value, o.jobs)) {
-		return Wrong("-j takes a number of runs, 1 or more: " + value);
+		return "-j takes a number of runs, 1 or more: " + value;
 	}
-	return -1;
+	return "";
 }
 
 // Reads the arguments into o; gives the exit status when the program ends
@@ -211,13 +265,16 @@ int Parse(int argc, char **argv, Options &o)
 		} else if (arg == "--version") {
 			(void)std::puts("verif-try " VERIF_VERSION);
 			return Flushed();
-		} else if (arg == "-j" || arg == "--report" || arg == "--stress" || arg == "--seeds" || arg == "--into" ||
-			   arg == "--main" || arg == "--io") {
+		} else if (arg == "--fresh") {
+			o.fresh = true;
+		} else if (arg == "-j" || arg == "--report" || arg == "--json" || arg == "--submissions" ||
+			   arg == "--tests" || arg == "--io" || arg == "--stress" || arg == "--seeds" || arg == "--into" ||
+			   arg == "--main") {
 			if (i + 1 == argc)
 				return Wrong(arg + " needs a value");
-			int status = Value(o, arg, argv[++i]);
-			if (status >= 0)
-				return status;
+			std::string wrong = Valued(arg, argv[++i], o);
+			if (!wrong.empty())
+				return Wrong(wrong);
 		} else if (arg.rfind("-j", 0) == 0) {
 			if (!Number(arg.substr(2), o.jobs))
 				return Wrong("-j takes a number of runs, 1 or more: " + arg.substr(2));
@@ -229,8 +286,8 @@ int Parse(int argc, char **argv, Options &o)
 		return Wrong("one task folder is needed");
 	if (!o.stressed && o.stress_only)
 		return Wrong("--seeds, --into and --main go with --stress");
-	if (o.stressed && !o.report.empty())
-		return Wrong("--report goes without --stress");
+	if (o.stressed && (!o.report.empty() || !o.json.empty()))
+		return Wrong("--report and --json go without --stress");
 	return -1;
 }
 
@@ -243,7 +300,7 @@ int main(int argc, char **argv)
 	if (status >= 0)
 		return status;
 	try {
-		return TryTask(o.operands[0], o.report, o.jobs, o.ways, o.stressed ? &o.stress : nullptr);
+		return TryTask(o.operands[0], o);
 	} catch (const std::exception &e) {
 		Say(e.what());
 		return 1;

@@ -13,7 +13,18 @@ std::string Table(const Trial &trial);
 // by tests and the chart of the times, as inline SVG.
 std::string Report(const Trial &trial);
 
+// A submission as the table names it: its folder and file.
+std::string Shown(const Entry &e);
+
 // How a submission wrote its answers: nerix.out, stdout or both.
 std::string Written(const Entry &e);
+
+// Whether it got what its folder asks, as the table says it: yes, NO,
+// not tried, not seen (tests left out), - (its folder asks nothing).
+std::string Agreement(const Trial &t, const Entry &e);
+
+// Whether its run on test i goes against its folder: the run that decides
+// a result the folder does not ask, or a verdict the folder does not permit.
+bool Failing(const Trial &t, const Entry &e, size_t i);
 
 #endif

@@ -35,9 +35,13 @@ struct Cell {
 	std::string line;              // the checker's verdict line, for a run it judged
 	std::string reason;            // why, from the checker or from the run's end
 	double cpu = 0;
+	double wall = 0;
 	unsigned long long peak = 0;
 	bool wrote_file = false;       // it made nerix.out
 	bool wrote_stdout = false;     // it wrote on standard output
+	std::string output_line;       // a run judged: the first line of its answer, cut at 80 bytes
+	std::string answer_line;       // and of the test's answer
+	bool kept = false;             // kept from an earlier trial, not run again
 };
 
 // A submission, and how it fared.
@@ -52,6 +56,7 @@ struct Entry {
 	std::vector<Cell> cells;       // one a test, in test order, judged the way shown
 	Way way = Way::Stdio;          // the way shown: the one where it fails when it holds on the other
 	std::vector<Cell> other;       // the same runs judged the other way; empty when one way counts
+	std::string key;               // what decides its program (see cache.h); empty: not kept
 
 	// The verdict of its first test not accepted, else AC; CE when it does
 	// not compile; empty when it was not tried; the way shown, or on the

@@ -14,13 +14,16 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "cache.h"
 #include "compile.h"
 #include "validate.h"
 #include "judge.h"
@@ -89,13 +92,12 @@ std::string Entry::Result(double seconds, const std::vector<Cell> &on) const
 	return Name(first == on.end() ? Outcome::AC : Reading(*first, seconds));
 }
 
-namespace {
-
-// problemtools counts an output over the limit as a run-time error.
 std::string Folded(Outcome v)
 {
 	return v == Outcome::OLE ? "RTE" : Name(v);
 }
+
+namespace {
 
 bool Among(const std::vector<std::string> &set, const std::string &v)
 {
@@ -172,10 +174,16 @@ bool Trial::Valid() const
 	       });
 }
 
+bool Trial::Unseen(const Entry &e) const
+{
+	return tests_left_out > 0 && e.state == Entry::State::Tried && e.sub.expected.known &&
+	       !e.sub.expected.lower_bound && e.Result(seconds) == "AC";
+}
+
 bool Trial::Agrees() const
 {
 	return Valid() && std::all_of(entries.begin(), entries.end(), [&](const Entry &e) {
-		return e.state == Entry::State::NotTried || !e.sub.expected.known || e.Agrees(seconds);
+		return e.state == Entry::State::NotTried || !e.sub.expected.known || e.Agrees(seconds) || Unseen(e);
 	});
 }
 
@@ -231,6 +239,16 @@ std::string Seconds(double s)
 	return text;
 }
 
+// The first line of file, without its newline, cut at 80 bytes.
+std::string FirstLine(const fs::path &file)
+{
+	char line[80];
+	std::ifstream in(file, std::ios::binary);
+	in.read(line, sizeof line);
+	std::string text(line, (size_t)in.gcount());
+	return text.substr(0, text.find('\n'));
+}
+
 } // namespace
 
 // After a fault of the judge's side the judge layer ends the process on
@@ -251,6 +269,8 @@ void Judge(Cell &c, const Test &t, const fs::path &output)
 	c.verdict = j.accepted ? Outcome::AC : Outcome::WA;
 	c.line = std::to_string(j.verdict.score) + " " + j.verdict.message;
 	c.reason = j.why;
+	c.output_line = FirstLine(output);
+	c.answer_line = FirstLine(t.answer);
 }
 
 void Ended(const Run &r, const Limits &l, Cell &c)
@@ -300,6 +320,7 @@ Cell Judged(const Test &t, const Run &r, const Limits &l, Way w)
 	Cell c;
 	c.ran = true;
 	c.cpu = r.cpu_seconds;
+	c.wall = r.wall_seconds;
 	c.peak = r.peak_bytes;
 	c.wrote_file = r.wrote_file;
 	std::error_code ec;
@@ -358,6 +379,12 @@ std::string WayNotes(const Trial &trial)
 
 namespace {
 
+// A way as --io names it.
+const char *IoName(Way w)
+{
+	return w == Way::Stdio ? "stdio" : "files";
+}
+
 struct Job {
 	size_t entry, test;
 };
@@ -367,18 +394,25 @@ struct Job {
 struct Pool {
 	Trial &trial;
 	Runner &runner;
+	Cache &cache;
+	const std::vector<std::string> &tests; // each test's key
 	Limits limits;
 	bool progress;
 	std::vector<Job> todo;
 	std::atomic<size_t> next{0};
 	std::atomic<size_t> done{0};
 	std::atomic<bool> failed{false};
+	std::atomic<int> kept{0};
+	std::atomic<int> made{0};
 	std::mutex lock;
 	std::string fault;
 	std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 	std::chrono::steady_clock::time_point shown;
 
-	Pool(Trial &t, Runner &r, bool p) : trial(t), runner(r), limits(), progress(p) {}
+	Pool(Trial &t, Runner &r, Cache &c, const std::vector<std::string> &k, bool p)
+		: trial(t), runner(r), cache(c), tests(k), limits(), progress(p)
+	{
+	}
 
 	void one(const Job &j)
 	{
@@ -386,9 +420,26 @@ struct Pool {
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
 		l.reserved_bytes = e.extra_memory;
-		Run r = runner.run(e.box, e.argv, t.in, l);
-		Cell c = Judged(t, r, limits, trial.ways[0]);
-		Cell o = trial.ways.size() == 2 ? Judged(t, r, limits, trial.ways[1]) : Cell();
+		Cell c;
+		Cell o;
+		bool both = trial.ways.size() == 2;
+		// A way of its own in the key: the same run judged otherwise.
+		std::string key = cache.RunKey(e.key, tests[j.test], l);
+		std::string key_other = key.empty() || !both ? "" : key + "-" + IoName(trial.ways[1]);
+		if (!key.empty())
+			key += std::string("-") + IoName(trial.ways[0]);
+		if (cache.Restore(key, c) && (!both || cache.Restore(key_other, o))) {
+			kept++;
+		} else {
+			Run r = runner.run(e.box, e.argv, t.in, l);
+			c = Judged(t, r, limits, trial.ways[0]);
+			cache.Keep(key, c);
+			if (both) {
+				o = Judged(t, r, limits, trial.ways[1]);
+				cache.Keep(key_other, o);
+			}
+			made++;
+		}
 		std::lock_guard<std::mutex> hold(lock);
 		e.cells[j.test] = c;
 		if (trial.ways.size() == 2)
@@ -433,6 +484,8 @@ struct Pool {
 		work();
 		for (std::thread &t : threads)
 			t.join();
+		trial.runs_kept += kept;
+		trial.runs_made += made;
 		if (failed)
 			throw std::runtime_error(fault);
 		if (interrupted != 0)
@@ -440,9 +493,14 @@ struct Pool {
 	}
 };
 
-void RunAll(Trial &trial, Runner &runner, const std::vector<size_t> &which, double cpu, bool progress)
+struct Kept {
+	Cache &cache;
+	std::vector<std::string> tests; // each test's key
+};
+
+void RunAll(Trial &trial, Runner &runner, Kept &kept, const std::vector<size_t> &which, double cpu, bool progress)
 {
-	Pool pool(trial, runner, progress);
+	Pool pool(trial, runner, kept.cache, kept.tests, progress);
 	pool.limits.cpu_seconds = cpu;
 	pool.limits.wall_seconds = trial.wall_seconds = 2 * cpu + 1;
 	pool.limits.memory_bytes = (unsigned long long)trial.task.memory_mib << 20;
@@ -557,7 +615,16 @@ void Try(Trial &trial, Runner &runner, bool progress)
 	trial.cores = Cores();
 	trial.output_bytes = 8ULL << 20;
 	trial.processes = 64;
-	CompileAll(trial.entries, runner, trial.task.memory_mib, (int)trial.cores);
+	Cache cache(trial.cache, trial.fresh);
+	trial.cache = cache.folder(); // none when it cannot be used
+	Kept kept{cache, {}};
+	for (const Test &t : trial.task.tests) {
+		kept.tests.push_back(trial.cache.empty() ? "" : Cache::TestKey(t));
+		std::error_code ec;
+		auto bytes = fs::file_size(t.in, ec);
+		trial.input_bytes.push_back(ec ? 0 : bytes);
+	}
+	CompileKept(trial, runner, cache);
 	CompileValidators(trial, runner);
 	ValidateAll(trial, runner);
 	std::vector<size_t> first; // run before the time limit is proposed
@@ -575,19 +642,20 @@ void Try(Trial &trial, Runner &runner, bool progress)
 	trial.proposed = !trial.task.seconds;
 	trial.seconds = trial.task.seconds_or_default();
 	if (trial.proposed) {
-		RunAll(trial, runner, first, Unbounded, progress);
+		RunAll(trial, runner, kept, first, Unbounded, progress);
 		SlowestAccepted(trial);
 		if (trial.slowest_accepted >= 0)
 			trial.seconds = std::max(1.0, std::ceil(2 * trial.slowest_accepted));
 		else
 			trial.warnings.push_back("no accepted run to propose a time limit from: 1 s taken");
 	}
-	RunAll(trial, runner, rest, 1.5 * trial.seconds, progress);
+	RunAll(trial, runner, kept, rest, 1.5 * trial.seconds, progress);
 	trial.wall_seconds = 2 * 1.5 * trial.seconds + 1;
 	ShowFailingWay(trial);
 	if (!trial.proposed) {
 		SlowestAccepted(trial);
-		if (trial.slowest_accepted > trial.seconds / 2)
+		trial.tight = trial.slowest_accepted > trial.seconds / 2;
+		if (trial.tight)
 			trial.warnings.push_back("the slowest accepted run, " + Seconds(trial.slowest_accepted) + " (" +
 						 trial.slowest_where + "), uses more than half of the time limit, " +
 						 Seconds(trial.seconds));
@@ -596,9 +664,17 @@ void Try(Trial &trial, Runner &runner, bool progress)
 		    return e.sub.expected.lower_bound && e.state == Entry::State::Tried;
 	    }))
 		trial.warnings.push_back("no accepted submission was tried: no run checks the answer files");
+	cache.Trim();
+	if (!cache.fault().empty())
+		trial.warnings.push_back("what is kept for the next trial: " + cache.fault());
 	double load[1] = {0};
 	if (getloadavg(load, 1) == 1)
 		trial.load = load[0];
+	std::time_t now = std::time(nullptr);
+	char date[32];
+	std::tm utc{};
+	if (gmtime_r(&now, &utc) != nullptr && std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", &utc) > 0)
+		trial.date = date;
 	// The load is the whole machine's: held against all of its cores.
 	unsigned machine = std::max(1U, std::thread::hardware_concurrency());
 	if (trial.load > machine)

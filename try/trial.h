@@ -18,6 +18,10 @@ std::string Plain(const std::string &name);
 // A test as verif-try names it: its group and name, sample/1.
 std::string Shown(const Test &t);
 
+// The verdict as the folders count it: problemtools counts an output over
+// the limit as a run-time error.
+std::string Folded(Outcome v);
+
 // The verdict of a run read at the time limit seconds.
 Outcome Reading(const Cell &c, double seconds);
 
@@ -51,6 +55,16 @@ struct Trial {
 	double load = 0;               // the machine's load when the runs ended
 	unsigned cores = 1;
 	std::vector<std::string> warnings;
+	fs::path cache;                // where programs and results are kept; empty: nowhere
+	bool fresh = false;            // nothing kept is used
+	int programs_kept = 0, compiled = 0, runs_kept = 0, runs_made = 0;
+	size_t tests_left_out = 0, submissions_left_out = 0; // by the filters
+	std::vector<unsigned long long> input_bytes; // each test's input
+	bool tight = false;            // the slowest accepted run is near the limit
+	std::string date;              // when the runs ended, in UTC
+	// Tests left out, whether e, whose every run was accepted, would have
+	// shown what its folder asks on one of them: it then fails nothing.
+	bool Unseen(const Entry &e) const;
 	// Every input valid, and every validator compiled.
 	bool Valid() const;
 	bool Agrees() const;

@@ -81,11 +81,11 @@ PROTOCOL_TEST(Testlib, ReportFile)
 		std::string report;
 	} cases[] = {
 		{"3.15\n", nullptr, false, 0,
-		 "ok Corect (last digits '5' and '4' at byte 4 differ by 1)"},
+		 "ok Corect (the output's last digit '5' and the answer's '4' at byte 4 differ by 1)"},
 		{"3.15\n", "-appes", false, 0,
-		 Xml + "<result outcome = \"accepted\">Corect (last digits '5' and '4' at byte 4 differ by 1)</result>"s},
+		 Xml + "<result outcome = \"accepted\">Corect (the output's last digit '5' and the answer's '4' at byte 4 differ by 1)</result>"s},
 		{"3.16\n", "-appes", false, 1,
-		 Xml + "<result outcome = \"wrong-answer\">Raspuns incorect (last digits '6' and '4' at byte 4 differ by 2)</result>"s},
+		 Xml + "<result outcome = \"wrong-answer\">Raspuns incorect (the output's last digit '6' and the answer's '4' at byte 4 differ by 2)</result>"s},
 		{"\"3.14\n", "-APPES", false, 1,
 		 Xml + "<result outcome = \"wrong-answer\">Raspuns incorect sau precizie incorecta (last digit at byte 5 of the output, byte 4 of the answer)</result>"s},
 		{"3.14\n", "-appes", true, 3,

@@ -71,6 +71,8 @@ TEST_F(Folder, MistakesOfTheFolderAreSaidOnALineEach)
 		// The nearest known key, and none when each is three slips away.
 		{ProblemYaml("name: N\ntyme: pass-fail\n"), 1, "problem.yaml:2",
 		 "the key 'tyme' is not of the legacy format, and problemtools refuses it: did you mean 'type'?"},
+		{ProblemYaml("name: N\nlisence: cc0\n"), 1, "problem.yaml:2",
+		 "the key 'lisence' is not of the legacy format, and problemtools refuses it: did you mean 'license'?"},
 		{ProblemYaml("name: N\nurl: u\n"), 1, "problem.yaml:2",
 		 "the key 'url' is not of the legacy format, and problemtools refuses it: remove it\n"},
 		{ProblemYaml("name: N\nmy_name: n\n"), 1, "problem.yaml:2",

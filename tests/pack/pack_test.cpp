@@ -260,7 +260,7 @@ TEST_F(Folder, DefaultLimitsAreTakenAndSaidInOneLine)
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.err, "verif-pack: " + (task / "problem.yaml").string() +
 				 ": no memory limit: 1024 MiB taken (problemtools' default), none for Kilonova (it "
-				 "keeps its own); no time limit: none in the ICPC and Kilonova packages (the judge "
+				 "keeps its own); no time limit (no .timelimit beside it): none in the ICPC and Kilonova packages (the judge "
 				 "sets it), 1 second for CMS and ejudge\n" +
 				 "verif-pack: nerix-kilonova.zip: Kilonova counts a problem solved at 100 points in all: a secret test is worth 33 or 34 there, not 5\n");
 	EXPECT_FALSE(fs::exists(out / "nerix/.timelimit"));

@@ -166,11 +166,23 @@ TEST_F(Checks, Validators)
 	}
 }
 
-// The report marks the test whose input is invalid.
+// The report marks the test whose input is invalid; the JSON holds each
+// validator's verdict on each test, and each run's answer both ways.
 TEST_F(Checks, InvalidInReport)
 {
-	Result r = Checked("t", {{"input_validators/at_most.py", AtMost}}, {"--report", report.string()});
+	fs::path json = work / "t.json";
+	Result r = Checked("t", {{"input_validators/at_most.py", AtMost}},
+			   {"--report", report.string(), "--json", json.string()});
 	EXPECT_EQ(r.status, 1) << r.out << r.err;
+	std::string all = Read(json);
+	EXPECT_TRUE(Has(all, "{\"validator\":\"input_validators/at_most.py\",\"test\":\"secret/10\",\"accepted\":false,"
+			     "\"message\":\"N = 10 is over 5\"}"))
+		<< all;
+	EXPECT_TRUE(Has(all, "{\"validator\":\"input_validators/at_most.py\",\"test\":\"secret/2\",\"accepted\":true,"
+			     "\"message\":null}"))
+		<< all;
+	EXPECT_TRUE(Has(all, "\"answers\":[{\"from\":\"stdout\",\"verdict\":\"AC\"")) << all;
+	EXPECT_TRUE(Has(all, "{\"from\":\"nerix.out\",\"verdict\":\"AC\"")) << all;
 	std::string page = Read(report);
 	EXPECT_TRUE(Has(page, "<th class=\"invalid\">secret/10<div class=\"why\">invalid input</div></th>")) << page;
 	EXPECT_FALSE(Has(page, "<th class=\"invalid\">secret/2")) << page;

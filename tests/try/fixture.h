@@ -18,12 +18,15 @@
 namespace fs = std::filesystem;
 
 inline std::string Program, Pack;
+inline fs::path CacheHome; // each case keeps its programs and results in a folder of its own
 
 inline Result Try(const std::vector<std::string> &args, const std::vector<std::string> &env = {})
 {
 	std::vector<std::string> argv{Program, "-j", "4"};
 	argv.insert(argv.end(), args.begin(), args.end());
-	return Execute(argv, env);
+	std::vector<std::string> all{"XDG_CACHE_HOME=" + CacheHome.string()};
+	all.insert(all.end(), env.begin(), env.end());
+	return Execute(argv, all);
 }
 
 // The columns of the table's row of the submission name (folder/file).
@@ -56,6 +59,13 @@ const char *const Echo = "#include <cstdio>\nint main() { std::puts(\"3.14\"); "
 			 "std::FILE *f = std::fopen(\"nerix.out\", \"w\"); "
 			 "return !f || std::fputs(\"3.14\\n\", f) < 0 || std::fclose(f) != 0; }\n";
 
+// A program that writes past the output's cap of 8 MiB.
+const char *const Flood = "#include <cstdio>\n#include <cstring>\n#include <unistd.h>\nint main() { static char b[1 << 20]; "
+			  "std::memset(b, '7', sizeof b); for (int i = 0; i < 2048; i++) if (write(1, b, sizeof b) < 0) "
+			  "return 0; }\n";
+
+const char *const Loop = "int main() { for (volatile int i = 0;; i++) {} }\n";
+
 // A program that burns its own CPU time, then answers.
 inline std::string Burn(double seconds)
 {
@@ -74,6 +84,7 @@ protected:
 		fs::permissions(work, fs::perms::all);
 		task = work / "nerix";
 		report = work / "report.html";
+		CacheHome = work / "cache";
 		Write(task / "problem.yaml", "name: Fixture\nlimits:\n  memory: 256\n");
 		Write(task / ".timelimit", "0.5\n");
 		for (const char *t : {"sample/1", "secret/2", "secret/10"}) {

@@ -85,14 +85,18 @@ int Build(void *plan)
 }
 
 // Clones fn(p) with flags, sharing this process's memory until it execs
-// or ends, every signal blocked meanwhile, so that no handler of this
-// process runs in it. Its pid, or -1.
+// or ends, signals blocked meanwhile, so that no handler of this process
+// runs in it. Not those that are ignored by default and have no handler:
+// one blocked here, as another run's SIGCHLD, would be left pending for
+// another thread, and interrupt what it waits for there.
 pid_t Clone(int (*fn)(void *), const Plan &p, int flags)
 {
 	if (builder_stack.empty())
 		builder_stack.resize(BuilderStack);
 	sigset_t all, kept;
-	if (sigfillset(&all) != 0 || pthread_sigmask(SIG_SETMASK, &all, &kept) != 0)
+	if (sigfillset(&all) != 0 || sigdelset(&all, SIGCHLD) != 0 || sigdelset(&all, SIGURG) != 0 ||
+		sigdelset(&all, SIGWINCH) != 0 || sigdelset(&all, SIGCONT) != 0 ||
+		pthread_sigmask(SIG_SETMASK, &all, &kept) != 0)
 		return -1;
 	pid_t pid = clone(fn, builder_stack.data() + builder_stack.size(),
 		flags | CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<Plan *>(&p));
@@ -557,9 +561,9 @@ Run Runner::Start(const Job &job, const Limits &limits)
 		p.skeleton = skeleton;
 	}
 
-	// Also a network of its own, or its slot's: none.
-	// A mount namespace of its own, or a copy of the skeleton's, made by
-	// the builder.
+	// Its own PID and IPC namespaces; a mount namespace of its own, or a
+	// copy of the slot's skeleton that the builder makes; a network of its
+	// own, or its slot's: none either way.
 	int flags = CLONE_NEWPID | CLONE_NEWIPC;
 	if (p.skeleton < 0)
 		flags |= CLONE_NEWNS;
