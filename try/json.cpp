@@ -146,6 +146,25 @@ std::string Submissions(const Trial &t)
 	return a.str();
 }
 
+// Each answer of e's run on test i that the checker judged: its standard
+// output and its nerix.out, or the one way that counts.
+std::string Answers(const Trial &t, const Entry &e, size_t i)
+{
+	Builder answers = Array();
+	for (Way w : t.ways) {
+		const Cell &judged = e.On(w)[i];
+		if (!judged.line.empty())
+			answers.add(Object()
+					    .add("from", Quote(w == Way::Stdio ? "stdout" : "nerix.out"))
+					    .add("verdict", Quote(Name(judged.verdict)))
+					    .add("line", Quote(judged.line))
+					    .add("reason", Quote(judged.reason))
+					    .add("first_line", Quote(judged.output_line))
+					    .str());
+	}
+	return answers.str();
+}
+
 std::string Runs(const Trial &t)
 {
 	Builder a = Array();
@@ -156,20 +175,6 @@ std::string Runs(const Trial &t)
 			const Cell &c = e.cells[i];
 			if (!c.ran)
 				continue;
-			// Each answer judged: its standard output and its nerix.out,
-			// or the one way that counts.
-			Builder answers = Array();
-			for (Way w : t.ways) {
-				const Cell &judged = e.On(w)[i];
-				if (!judged.line.empty())
-					answers.add(Object()
-							    .add("from", Quote(w == Way::Stdio ? "stdout" : "nerix.out"))
-							    .add("verdict", Quote(Name(judged.verdict)))
-							    .add("line", Quote(judged.line))
-							    .add("reason", Quote(judged.reason))
-							    .add("first_line", Quote(judged.output_line))
-							    .str());
-			}
 			a.add(Object()
 				      .add("submission", Quote(Shown(e)))
 				      .add("test", Quote(Shown(t.task.tests[i])))
@@ -180,7 +185,7 @@ std::string Runs(const Trial &t)
 				      .add("wall_seconds", Number(c.wall))
 				      .add("memory_bytes", std::to_string(c.peak))
 				      .add("answer_from", Quote(e.way == Way::Stdio ? "stdout" : "nerix.out"))
-				      .add("answers", answers.str())
+				      .add("answers", Answers(t, e, i))
 				      .add("answer_first_line", c.line.empty() ? "null" : Quote(c.answer_line))
 				      .add("line", c.line.empty() ? "null" : Quote(c.line))
 				      .add("reason", Quote(c.reason))

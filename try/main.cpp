@@ -248,6 +248,18 @@ std::string Valued(const std::string &option, const std::string &value, Options 
 	return "";
 }
 
+// What is wrong with the arguments taken together; empty when nothing.
+std::string Together(const Options &o)
+{
+	if (o.operands.size() != 1)
+		return "one task folder is needed";
+	if (!o.stressed && o.stress_only)
+		return "--seeds, --into and --main go with --stress";
+	if (o.stressed && (!o.report.empty() || !o.json.empty()))
+		return "--report and --json go without --stress";
+	return "";
+}
+
 // Reads the arguments into o; gives the exit status when the program ends
 // here, else -1.
 int Parse(int argc, char **argv, Options &o)
@@ -282,13 +294,8 @@ int Parse(int argc, char **argv, Options &o)
 			return Wrong("unknown option " + arg);
 		}
 	}
-	if (o.operands.size() != 1)
-		return Wrong("one task folder is needed");
-	if (!o.stressed && o.stress_only)
-		return Wrong("--seeds, --into and --main go with --stress");
-	if (o.stressed && (!o.report.empty() || !o.json.empty()))
-		return Wrong("--report and --json go without --stress");
-	return -1;
+	std::string wrong = Together(o);
+	return wrong.empty() ? -1 : Wrong(wrong);
 }
 
 } // namespace

@@ -566,6 +566,23 @@ void Hidden(const Trial &trial, const Runner &runner)
 							     "system that they see: move the task folder elsewhere");
 }
 
+// Room for each tried entry's cells, each way that counts; the entries
+// that run before the time limit is proposed into first, the others into
+// rest.
+void Prepare(Trial &trial, std::vector<size_t> &first, std::vector<size_t> &rest)
+{
+	for (size_t i = 0; i < trial.entries.size(); i++) {
+		Entry &e = trial.entries[i];
+		if (e.state != Entry::State::Tried)
+			continue;
+		e.way = trial.ways[0];
+		e.cells.resize(trial.task.tests.size());
+		if (trial.ways.size() == 2)
+			e.other.resize(trial.task.tests.size());
+		(e.sub.expected.lower_bound && !trial.task.seconds ? first : rest).push_back(i);
+	}
+}
+
 // Each entry shows the way where it fails when it holds on the other.
 void ShowFailingWay(Trial &trial)
 {
@@ -629,16 +646,7 @@ void Try(Trial &trial, Runner &runner, bool progress)
 	ValidateAll(trial, runner);
 	std::vector<size_t> first; // run before the time limit is proposed
 	std::vector<size_t> rest;
-	for (size_t i = 0; i < trial.entries.size(); i++) {
-		Entry &e = trial.entries[i];
-		if (e.state != Entry::State::Tried)
-			continue;
-		e.way = trial.ways[0];
-		e.cells.resize(trial.task.tests.size());
-		if (trial.ways.size() == 2)
-			e.other.resize(trial.task.tests.size());
-		(e.sub.expected.lower_bound && !trial.task.seconds ? first : rest).push_back(i);
-	}
+	Prepare(trial, first, rest);
 	trial.proposed = !trial.task.seconds;
 	trial.seconds = trial.task.seconds_or_default();
 	if (trial.proposed) {
