@@ -121,7 +121,7 @@ std::string ReadSome(const fs::path &file)
 {
 	std::ifstream in(file, std::ios::binary);
 	std::string text(static_cast<size_t>(MessagesKept), '\0');
-	in.read(&text[0], MessagesKept);
+	in.read(text.data(), MessagesKept);
 	text.resize(static_cast<size_t>(in.gcount()));
 	if (in.gcount() == MessagesKept)
 		text += "\n[the messages go on]\n";
@@ -154,10 +154,10 @@ std::string Stopped(const Run &r, const Limits &l)
 // option of the virtual machine.
 bool ClassName(const std::string &stem)
 {
-	auto letter = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c >= 0x80; };
+	auto letter = [](unsigned char c) { return std::isalpha(c) != 0 || c == '_' || c == '$' || c >= 0x80; };
 	return !stem.empty() && letter((unsigned char)stem[0]) &&
 	       std::all_of(stem.begin(), stem.end(),
-			   [&](char c) { return letter((unsigned char)c) || std::isdigit((unsigned char)c); });
+			   [&](char c) { return letter((unsigned char)c) || std::isdigit((unsigned char)c) != 0; });
 }
 
 // Sets up e to run, compiled into a folder of its own; its compiler and
