@@ -6,37 +6,13 @@
 // names its tests by a pattern on CMS's codenames (000, 001, ...), not by a
 // count, since CMS orders codenames as text and 1000 comes before 101.
 #include <cstdio>
-#include <map>
 
+#include "languages.h"
 #include "packages.h"
 #include "parts.h"
 #include "text.h"
 
 namespace {
-
-// The name that CMS's loader gives a statement of the language, from its
-// own table of the languages it knows (statement/english.pdf), or null.
-const std::string *CmsLanguage(const std::string &code)
-{
-	static const std::map<std::string, std::string> names = {
-		{"af", "afrikaans"}, {"ar", "arabic"}, {"az", "azerbaijani"}, {"be", "belarusian"},
-		{"bg", "bulgarian"}, {"bn", "bengali"}, {"bs", "bosnian"}, {"ca", "catalan"},
-		{"cs", "czech"}, {"da", "danish"}, {"de", "german"}, {"el", "greek"}, {"en", "english"},
-		{"es", "spanish"}, {"et", "estonian"}, {"fa", "persian"}, {"fi", "finnish"},
-		{"fil", "filipino"}, {"fr", "french"}, {"ga", "irish"}, {"he", "hebrew"}, {"hi", "hindi"},
-		{"hr", "croatian"}, {"hu", "hungarian"}, {"hy", "armenian"}, {"id", "indonesian"},
-		{"is", "icelandic"}, {"it", "italian"}, {"ja", "japanese"}, {"ka", "georgian"},
-		{"kk", "kazakh"}, {"ko", "korean"}, {"ky", "kyrgyz"}, {"lb", "luxembourgish"},
-		{"lt", "lithuanian"}, {"lv", "latvian"}, {"mk", "macedonian"}, {"mn", "mongolian"},
-		{"ms", "malay"}, {"nl", "dutch"}, {"no", "norwegian"}, {"pl", "polish"},
-		{"pt", "portuguese"}, {"ro", "romanian"}, {"ru", "russian"}, {"si", "sinhala"},
-		{"sk", "slovak"}, {"sl", "slovene"}, {"sr", "serbian"}, {"sv", "swedish"}, {"ta", "tamil"},
-		{"tg", "tajik"}, {"th", "thai"}, {"tk", "turkmen"}, {"tr", "turkish"}, {"uk", "ukrainian"},
-		{"ur", "urdu"}, {"uz", "uzbek"}, {"vi", "vietnamese"}, {"zh", "chinese"},
-	};
-	auto name = names.find(code);
-	return name == names.end() ? nullptr : &name->second;
-}
 
 // CMS's codename of test i.
 std::string Codename(size_t i)
@@ -79,7 +55,7 @@ void WriteCms(Out &out)
 	}
 	std::string primary; // the first statement's language: English, if there is one
 	for (const Statement &s : task.statements) {
-		const std::string *name = CmsLanguage(s.language);
+		const std::string *name = LanguageName(s.language);
 		if (s.format != "pdf" || name == nullptr)
 			continue;
 		out.placer.place(s.path, dir / "statement" / (*name + ".pdf"));

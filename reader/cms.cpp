@@ -1,0 +1,296 @@
+// A CMS task folder in the italy_yaml format, read as CMS's loader reads
+// it: task.yaml (name, title, time_limit, memory_limit, n_input,
+// public_testcases, the points), input/inputN.txt and output/outputN.txt
+// from 0, the statements in statement/ (or testo/) by language, and sol/.
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include <yaml-cpp/yaml.h>
+
+#include "convert.h"
+#include "languages.h"
+
+namespace {
+
+const char *const TaskYaml = "task.yaml";
+
+// The first of the keys that the map has, as the loader tries them.
+YAML::Node Field(const YAML::Node &map, std::initializer_list<const char *> keys)
+{
+	for (const char *key : keys) {
+		const YAML::Node &m = map;
+		if (YAML::Node v = m[key])
+			return v;
+	}
+	return YAML::Node(YAML::NodeType::Undefined);
+}
+
+std::string Text(const YAML::Node &v)
+{
+	return v.IsDefined() && v.IsScalar() ? v.Scalar() : std::string();
+}
+
+std::string Trim(const std::string &s)
+{
+	size_t first = s.find_first_not_of(" \t");
+	size_t last = s.find_last_not_of(" \t");
+	return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
+std::string Codename(size_t i)
+{
+	std::string n = std::to_string(i);
+	return n.size() < 3 ? std::string(3 - n.size(), '0') + n : n;
+}
+
+struct Reader {
+	Conversion &c;
+	YAML::Node yaml{};
+	Facts facts{TaskYaml, {}, {}, {}, {}};
+	size_t count = 0;
+	std::vector<bool> public_tests{};
+
+	void fault(const std::string &reason) { Refuse(c, TaskYaml, reason); }
+	void names();
+	void limits();
+	void tests();
+	void samples();
+	bool points_differ();
+	void statements();
+	void solutions();
+};
+
+void Reader::names()
+{
+	std::string name = Text(Field(yaml, {"name", "nome_breve"}));
+	std::string title = Text(Field(yaml, {"title", "nome"}));
+	if (!title.empty())
+		facts.names.emplace_back("en", title);
+	facts.uuid_key = "cms\n" + name + "\n" + title;
+}
+
+void Reader::limits()
+{
+	if (YAML::Node time = Field(yaml, {"time_limit", "timeout"})) {
+		facts.seconds = Seconds(Text(time));
+		if (!facts.seconds)
+			fault("time_limit '" + Text(time) + "' is no time in seconds, such as 1 or 2.5");
+	}
+	if (YAML::Node memory = Field(yaml, {"memory_limit", "memlimit"})) {
+		std::optional<unsigned long long> mib = Whole(Text(memory));
+		if (!mib || *mib == 0 || *mib > 1000000000)
+			fault("memory_limit '" + Text(memory) + "' is no memory limit in MiB, such as 256");
+		else
+			facts.memory_mib = (long)*mib;
+	}
+}
+
+std::string Input(size_t i)
+{
+	return "input/input" + std::to_string(i) + ".txt";
+}
+
+std::string Output(size_t i)
+{
+	return "output/output" + std::to_string(i) + ".txt";
+}
+
+// n_input tests, or without it (CMS counts them in gen/GEN) the inputs
+// there are from input0.txt on.
+void Reader::tests()
+{
+	if (YAML::Node n = Field(yaml, {"n_input"})) {
+		std::optional<unsigned long long> v = Whole(Text(n));
+		if (!v || *v > 1000000) {
+			fault("n_input '" + Text(n) + "' is no number of tests");
+			return;
+		}
+		count = (size_t)*v;
+	} else {
+		while (c.source.has(Input(count)))
+			count++;
+	}
+	size_t faults = c.faults.size();
+	for (size_t i = 0; i < count; i++) {
+		if (!c.source.has(Input(i)))
+			Refuse(c, Input(i), "is missing: task.yaml's n_input is " + std::to_string(count));
+		else if (!c.source.has(Output(i)))
+			Refuse(c, Input(i), "has no answer: add " + Output(i) + " beside it");
+	}
+	if (c.faults.size() != faults)
+		return;
+	samples();
+	if (c.faults.size() != faults)
+		return;
+	std::vector<StageTest> staged;
+	for (size_t i = 0; i < count; i++)
+		staged.push_back({std::to_string(i), public_tests[i], Input(i), Output(i)});
+	StageTests(c, staged);
+}
+
+// public_testcases: all, or the tests' numbers, 0, 2.
+void Reader::samples()
+{
+	public_tests.assign(count, false);
+	YAML::Node v = Field(yaml, {"public_testcases", "risultati"});
+	if (!v || v.IsNull())
+		return;
+	std::string list = Text(v);
+	if (list == "all") {
+		public_tests.assign(count, true);
+		return;
+	}
+	size_t start = 0;
+	while (!list.empty() && start <= list.size()) {
+		size_t comma = std::min(list.find(',', start), list.size());
+		std::string item = Trim(list.substr(start, comma - start));
+		std::optional<unsigned long long> i = Whole(item);
+		if (!i || *i >= count) {
+			fault("public_testcases: '" + item + "' is no test from 0 to n_input - 1");
+			return;
+		}
+		public_tests[*i] = true;
+		start = comma + 1;
+	}
+	if (list.empty() && !v.IsScalar())
+		fault("public_testcases must be all or the tests' numbers, such as 0, 1");
+}
+
+// Whether the points that CMS gives differ from the task's rule: a secret
+// test 5, a sample 0.
+bool Reader::points_differ()
+{
+	auto rule = [&](size_t i) { return public_tests[i] ? 0.0 : 5.0; };
+	YAML::Node type = Field(yaml, {"score_type"});
+	YAML::Node parameters = Field(yaml, {"score_type_parameters"});
+	bool given = type && parameters && Field(yaml, {"n_input"});
+	if (!given && c.source.has("gen/GEN"))
+		return true; // its #ST: lines make groups; without them, 100 in all
+	double each = 100.0 / (double)std::max<size_t>(count, 1);
+	if (!given) {
+		if (YAML::Node total = Field(yaml, {"total_value"}))
+			each = std::strtod(Text(total).c_str(), nullptr) / (double)std::max<size_t>(count, 1);
+	} else if (Text(type) == "Sum") {
+		each = std::strtod(Text(parameters).c_str(), nullptr);
+	} else if (Text(type) == "GroupMin" || Text(type) == "GroupMul" || Text(type) == "GroupThreshold") {
+		if (!parameters.IsSequence())
+			return true;
+		size_t next = 0;
+		try {
+			for (const YAML::Node &group : parameters) {
+				if (!group.IsSequence() || group.size() < 2)
+					return true;
+				double points = group[0].as<double>();
+				std::vector<size_t> tests;
+				std::optional<unsigned long long> n = Whole(Text(group[1]));
+				if (n) {
+					for (size_t i = 0; i < *n; i++)
+						tests.push_back(next++);
+				} else {
+					std::regex re(Text(group[1]));
+					for (size_t i = 0; i < count; i++)
+						if (std::regex_search(Codename(i), re, std::regex_constants::match_continuous))
+							tests.push_back(i);
+				}
+				bool samples = !tests.empty() && tests.back() < count &&
+					       std::all_of(tests.begin(), tests.end(), [&](size_t i) { return public_tests[i]; });
+				bool one = tests.size() == 1 && tests[0] < count && !public_tests[tests[0]];
+				if (!(samples && points == 0) && !(one && points == 5) && !tests.empty())
+					return true;
+			}
+		} catch (const std::exception &) {
+			return true;
+		}
+		return false;
+	} else {
+		return true;
+	}
+	for (size_t i = 0; i < count; i++)
+		if (std::fabs(each - rule(i)) > 1e-9)
+			return true;
+	return false;
+}
+
+// statement/LANGUAGE.pdf by CMS's names of the languages, else
+// statement/statement.pdf in primary_language (it, when none is given).
+void Reader::statements()
+{
+	std::string folder;
+	for (const char *f : {"statement", "testo"}) {
+		bool there = std::any_of(c.source.names().begin(), c.source.names().end(),
+					 [&](const std::string &n) { return n.rfind(std::string(f) + "/", 0) == 0; });
+		if (there && !folder.empty())
+			fault("both statement/ and testo/ are there: CMS's loader refuses the task; keep one");
+		if (there)
+			folder = f;
+	}
+	if (folder.empty())
+		return;
+	std::vector<std::pair<std::string, std::string>> found; // language, file
+	for (const std::string &name : c.source.names()) {
+		fs::path p(name);
+		const std::string *code = LanguageCode(p.stem().string());
+		if (p.parent_path() == folder && p.extension() == ".pdf" && code != nullptr)
+			found.emplace_back(*code, name);
+	}
+	std::string single = folder + "/" + folder + ".pdf";
+	if (found.empty() && c.source.has(single)) {
+		std::string primary = Text(Field(yaml, {"primary_language"}));
+		found.emplace_back(primary.empty() ? "it" : primary, single);
+	} else if (c.source.has(single)) {
+		LeftOut(c, {single}, "as CMS's loader leaves it beside the statements by language");
+	}
+	for (const auto &[language, name] : found)
+		StageStatement(c, name, language, "pdf");
+}
+
+// sol/ holds solutions and graders, but says nothing of what a solution
+// must get.
+void Reader::solutions()
+{
+	std::vector<std::string> sol;
+	for (const std::string &name : c.source.names())
+		if (fs::path(name).parent_path() == "sol")
+			sol.push_back(name);
+	LeftOut(c, sol, "as CMS's task folder does not say what each of its solutions must get");
+}
+
+} // namespace
+
+bool IsCms(const Archive &a)
+{
+	return a.has(TaskYaml);
+}
+
+void ConvertCms(Conversion &c)
+{
+	Reader r{c};
+	try {
+		r.yaml = YAML::Load(c.source.read(TaskYaml));
+	} catch (const YAML::Exception &e) {
+		c.faults.push_back({c.source.label(TaskYaml) + ":" + std::to_string(e.mark.line + 1) + ":" +
+					    std::to_string(e.mark.column + 1),
+				    e.msg});
+		return;
+	} catch (const std::exception &e) {
+		c.faults.push_back({c.source.label(TaskYaml), e.what()});
+		return;
+	}
+	if (!r.yaml.IsMap()) {
+		r.fault("is not a map of fields, such as name: nerix");
+		return;
+	}
+	r.names();
+	r.limits();
+	r.tests();
+	if (!c.faults.empty())
+		return;
+	if (r.points_differ())
+		c.warnings.push_back(c.source.label(TaskYaml) +
+				     ": the points of the tests are not taken: a secret test is worth 5 "
+				     "points, a sample 0");
+	r.statements();
+	r.solutions();
+	StageProblem(c, r.facts);
+}
