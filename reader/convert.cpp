@@ -97,11 +97,13 @@ void StageProblem(Conversion &c, const Facts &facts)
 {
 	std::optional<std::string> seconds = c.seconds ? c.seconds : facts.seconds;
 	std::optional<long> mib = c.memory_mib ? c.memory_mib : facts.memory_mib;
+	if (!c.faults.empty())
+		return; // a limit the source gives wrong is said already
 	if (!seconds)
 		Refuse(c, facts.from, "gives no time limit: give it with --time-limit SECONDS");
 	if (!mib)
 		Refuse(c, facts.from, "gives no memory limit: give it with --memory MIB");
-	if (!seconds || !mib)
+	if (!c.faults.empty())
 		return;
 	YAML::Emitter yaml;
 	yaml << YAML::BeginMap;
