@@ -224,6 +224,8 @@ void Reader::stage_tests()
 		if (found[i].id == found[i - 1].id)
 			Refuse(c, found[i].files.in, "has the id " + std::to_string(found[i].id) + " of " +
 							     found[i - 1].files.in + " too: Kilonova would keep both as one");
+	if (!c.faults.empty())
+		return;
 	std::map<long, double> given = scores.empty() ? std::map<long, double>() : read_scores();
 	// The points of a test that tests.txt leaves out: what is left of
 	// 100, shared among them.
@@ -257,8 +259,7 @@ void Reader::stage_tests()
 		c.warnings.push_back(c.source.label(scores.empty() ? Properties : scores) +
 				     ": the points of the tests are not taken: a secret test is worth 5 "
 				     "points, a sample (0 points in Kilonova) 0");
-	if (c.faults.empty())
-		StageTests(c, staged);
+	StageTests(c, staged);
 }
 
 void Reader::stage_statements()

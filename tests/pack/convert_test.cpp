@@ -28,9 +28,10 @@ std::string Replace(std::string s, const std::string &from, const std::string &t
 	return s;
 }
 
+// --time-limit and --memory; empty and 0 when not given.
 struct Options {
-	std::optional<std::string> seconds;
-	std::optional<long> memory_mib;
+	const char *seconds;
+	long memory_mib;
 };
 
 class Convert : public ::testing::Test {
@@ -48,13 +49,19 @@ public:
 
 	// The source converted and the stage read: every fact of the task, the
 	// faults and the warnings, with the source's folder as SRC.
-	std::string Run(void (*convert)(Conversion &), const Options &o = {})
+	std::string Run(void (*convert)(Conversion &), const Options &o = {"", 0})
 	{
 		fs::remove_all(stage);
 		fs::create_directories(stage);
 		std::vector<Fault> faults;
 		std::unique_ptr<Archive> archive = OpenFolder(source, work / "none", faults);
-		Conversion c{*archive, stage, o.seconds, o.memory_mib, {}, {}, {}};
+		std::optional<std::string> seconds;
+		std::optional<long> mib;
+		if (*o.seconds != 0)
+			seconds = o.seconds;
+		if (o.memory_mib != 0)
+			mib = o.memory_mib;
+		Conversion c{*archive, stage, seconds, mib, {}, {}, {}};
 		convert(c);
 		std::string s;
 		for (const Fault &f : c.faults)
@@ -252,7 +259,7 @@ TEST_P(Polygon, Package)
 }
 
 const Row PolygonRows[] = {
-	{"as downloaded", [](Convert &) {}, {},
+	{"as downloaded", [](Convert &) {}, {"", 0},
 	 PolygonUnsaid + "name Nerix & Co, time 2.5, memory 256\n" + PolygonTests + PolygonRest},
 	{"the options override the limits", [](Convert &) {}, {"4", 512},
 	 PolygonUnsaid + "name Nerix & Co, time 4, memory 512\n" + PolygonTests + PolygonRest},
@@ -261,7 +268,7 @@ const Row PolygonRows[] = {
 		 t.Edit("problem.xml", "<time-limit>2500</time-limit>", "");
 		 t.Edit("problem.xml", "<memory-limit>268435456</memory-limit>", "");
 	 },
-	 {},
+	 {"", 0},
 	 "fault SRC/problem.xml: gives no time limit: give it with --time-limit SECONDS\n"
 	 "fault SRC/problem.xml: gives no memory limit: give it with --memory MIB\n" +
 		 PolygonUnsaid},
@@ -271,26 +278,26 @@ const Row PolygonRows[] = {
 		 t.Edit("problem.xml", "<memory-limit>268435456</memory-limit>", "");
 	 },
 	 {"1", 64}, PolygonUnsaid + "name Nerix & Co, time 1, memory 64\n" + PolygonTests + PolygonRest},
-	{"a test without its answer", [](Convert &t) { fs::remove(t.source / "tests/02.a"); }, {},
+	{"a test without its answer", [](Convert &t) { fs::remove(t.source / "tests/02.a"); }, {"", 0},
 	 "fault SRC/tests/02: has no answer: add tests/02.a beside it\n" + PolygonUnsaid},
-	{"a generated test not in the package", [](Convert &t) { fs::remove(t.source / "tests/02"); }, {},
+	{"a generated test not in the package", [](Convert &t) { fs::remove(t.source / "tests/02"); }, {"", 0},
 	 "fault SRC/tests/02: is missing: problem.xml lists test 02 (the full package holds every test, "
 	 "generated ones too)\n" +
 		 PolygonUnsaid},
-	{"a broken problem.xml", [](Convert &t) { t.Edit("problem.xml", "</names>", "</name>"); }, {},
+	{"a broken problem.xml", [](Convert &t) { t.Edit("problem.xml", "</names>", "</name>"); }, {"", 0},
 	 "fault SRC/problem.xml:6: is not well-formed XML: Start-end tags mismatch\n"},
-	{"a root other than <problem>", [](Convert &t) { t.Put("problem.xml", "<contest/>\n"); }, {},
+	{"a root other than <problem>", [](Convert &t) { t.Put("problem.xml", "<contest/>\n"); }, {"", 0},
 	 "fault SRC/problem.xml: is no Polygon problem: its root element is not <problem>\n"},
 	{"no testset named tests", [](Convert &t) { t.Edit("problem.xml", "name=\"tests\"", "name=\"pretests\""); },
-	 {}, "fault SRC/problem.xml: has no <testset name=\"tests\"> in <judging>\n"},
+	 {"", 0}, "fault SRC/problem.xml: has no <testset name=\"tests\"> in <judging>\n"},
 	{"a test count that is not the tests'",
-	 [](Convert &t) { t.Edit("problem.xml", "<test-count>3</test-count>", "<test-count>4</test-count>"); }, {},
+	 [](Convert &t) { t.Edit("problem.xml", "<test-count>3</test-count>", "<test-count>4</test-count>"); }, {"", 0},
 	 "fault SRC/problem.xml: test-count 4 is not the 3 tests that <tests> lists\n" + PolygonUnsaid},
 	{"a time limit that is no number",
-	 [](Convert &t) { t.Edit("problem.xml", "<time-limit>2500", "<time-limit>2.5s"); }, {},
+	 [](Convert &t) { t.Edit("problem.xml", "<time-limit>2500", "<time-limit>2.5s"); }, {"", 0},
 	 "fault SRC/problem.xml: time-limit '2.5s' is no time in milliseconds\n" + PolygonUnsaid},
 	{"a memory limit that is not whole MiB",
-	 [](Convert &t) { t.Edit("problem.xml", "268435456", "268435457"); }, {},
+	 [](Convert &t) { t.Edit("problem.xml", "268435456", "268435457"); }, {"", 0},
 	 "warning SRC/problem.xml: memory-limit 268435457 is not whole MiB: 256 MiB taken\n" + PolygonUnsaid +
 		 "name Nerix & Co, time 2.5, memory 256\n" + PolygonTests + PolygonRest},
 	{"points other than the task's",
@@ -298,7 +305,7 @@ const Row PolygonRows[] = {
 		 t.Edit("problem.xml", "<test method=\"manual\"/>", "<test method=\"manual\" points=\"50.0\"/>");
 		 t.Edit("problem.xml", "method=\"generated\"", "method=\"generated\" points=\"5.0\"");
 	 },
-	 {},
+	 {"", 0},
 	 "warning SRC/problem.xml: the points of the tests and groups are not taken: a secret test is "
 	 "worth 5 points, a sample 0\n" +
 		 PolygonUnsaid + "name Nerix & Co, time 2.5, memory 256\n" + PolygonTests + PolygonRest},
@@ -307,14 +314,14 @@ const Row PolygonRows[] = {
 		 t.Edit("problem.xml", "<test method=\"manual\"/>", "<test method=\"manual\" points=\"5\"/>");
 		 t.Edit("problem.xml", "sample=\"true\"", "sample=\"true\" points=\"0.0\"");
 	 },
-	 {}, PolygonUnsaid + "name Nerix & Co, time 2.5, memory 256\n" + PolygonTests + PolygonRest},
+	 {"", 0}, PolygonUnsaid + "name Nerix & Co, time 2.5, memory 256\n" + PolygonTests + PolygonRest},
 	{"a tag that says nothing known", [](Convert &t) { t.Edit("problem.xml", "tag=\"wrong-answer\"", "tag=\"shaky\""); },
-	 {},
+	 {"", 0},
 	 "warning SRC: 2 left out, solutions whose tag does not say what they must get: solutions/wa.cpp "
 	 "(tag shaky), solutions/slow.cpp (tag time-limit-exceeded-or-accepted)\n"
 	 "name Nerix & Co, time 2.5, memory 256\n" +
 		 PolygonTests + Replace(PolygonRest, "submission submissions/wrong_answer/wa.cpp <- solutions/wa.cpp\n", "")},
-	{"a solution that the package lacks", [](Convert &t) { fs::remove(t.source / "solutions/tl.cpp"); }, {},
+	{"a solution that the package lacks", [](Convert &t) { fs::remove(t.source / "solutions/tl.cpp"); }, {"", 0},
 	 "fault SRC/solutions/tl.cpp: is missing: problem.xml lists it as a solution\n" + PolygonUnsaid},
 	{"a language that CMS does not know, no names",
 	 [](Convert &t) {
@@ -322,16 +329,273 @@ const Row PolygonRows[] = {
 		 t.Edit("problem.xml", "<name language=\"romanian\" value=\"Nerix RO\"/>", "");
 		 t.Edit("problem.xml", "<name language=\"english\" value=\"Nerix &amp; Co\"/>", "");
 	 },
-	 {},
+	 {"", 0},
 	 "warning SRC: 1 left out, statements of a language that CMS's table does not know: "
 	 "statements/.pdf/klingon/problem.pdf\n" +
 		 PolygonUnsaid + "name Nerix, time 2.5, memory 256\n" + PolygonTests +
 		 Replace(PolygonRest, "statement ro pdf <- statements/.pdf/romanian/problem.pdf\n", "")},
-	{"an answer with a byte-order mark", [](Convert &t) { t.Put("tests/03.a", "\xEF\xBB\xBF" "28"); }, {},
+	{"an answer with a byte-order mark", [](Convert &t) { t.Put("tests/03.a", "\xEF\xBB\xBF" "28"); }, {"", 0},
 	 PolygonUnsaid + "stage fault tests/03.a: starts with a UTF-8 byte-order mark, which no output matches: "
 			 "save it without one\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Polygon, ::testing::ValuesIn(PolygonRows));
+
+// ---- CMS: a task folder in italy_yaml, as cmsImportTask loads it.
+
+void CmsTask(Convert &t)
+{
+	t.Put("task.yaml", "name: nerix\n"
+			   "title: Nerix CMS\n"
+			   "time_limit: 1.5\n"
+			   "memory_limit: 128\n"
+			   "n_input: 3\n"
+			   "public_testcases: 0\n"
+			   "infile: nerix.in\n"
+			   "outfile: nerix.out\n"
+			   "primary_language: en\n"
+			   "token_mode: infinite\n"
+			   "score_mode: max_subtask\n");
+	t.Put("input/input0.txt", "1 2\r\n");
+	t.Put("output/output0.txt", "3\r\n");
+	t.Put("input/input1.txt", "10\n\n\n");
+	t.Put("output/output1.txt", "55\n\n");
+	t.Put("input/input2.txt", "7");
+	t.Put("output/output2.txt", "28");
+	t.Put("statement/english.pdf", "%PDF-1.5 en\n");
+	t.Put("statement/romanian.pdf", "%PDF-1.5 ro\n");
+	t.Put("check/checker", "\x7f" "ELF checker\n");
+	t.Put("sol/nerix.cpp", "int main() {}\n");
+	t.Put("sol/nerix_slow.py", "print()\n");
+	t.Put("att/nerix.zip", "PK\n");
+}
+
+const std::string CmsPoints = "warning SRC/task.yaml: the points of the tests are not taken: a secret "
+			      "test is worth 5 points, a sample 0\n";
+const std::string CmsSol = "warning SRC: 2 left out, as CMS's task folder does not say what each of "
+			   "its solutions must get: sol/nerix.cpp, sol/nerix_slow.py\n";
+const std::string CmsTests = "sample 0 <- input/input0.txt, output/output0.txt: 1 2\\r\\n | 3\\r\\n\n"
+			     "secret 1 <- input/input1.txt, output/output1.txt: 10\\n\\n\\n | 55\\n\\n\n"
+			     "secret 2 <- input/input2.txt, output/output2.txt: 7 | 28\n";
+const std::string CmsStatements = "statement en pdf <- statement/english.pdf\n"
+				  "statement ro pdf <- statement/romanian.pdf\n";
+
+class Cms : public Convert, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(Cms, Task)
+{
+	CmsTask(*this);
+	GetParam().change(*this);
+	EXPECT_EQ(Run(ConvertCms, GetParam().options), GetParam().expected) << GetParam().what;
+}
+
+const Row CmsRows[] = {
+	{"as CMS imports it", [](Convert &) {}, {"", 0},
+	 CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
+	{"the points of the task, as verif-pack writes them",
+	 [](Convert &t) {
+		 t.Edit("task.yaml", "n_input: 3\n",
+			"n_input: 3\nscore_type: GroupMin\n"
+			"score_type_parameters: [[0, \"^(000)$\"], [5, \"^001$\"], [5, \"^002$\"]]\n");
+	 },
+	 {"", 0}, CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
+	{"groups by count, one of two tests",
+	 [](Convert &t) {
+		 t.Edit("task.yaml", "n_input: 3\n",
+			"n_input: 3\nscore_type: GroupMin\nscore_type_parameters: [[0, 1], [10, 2]]\n");
+	 },
+	 {"", 0}, CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
+	{"subtasks in gen/GEN", [](Convert &t) { t.Put("gen/GEN", "#ST: 0\n1\n#ST: 100\n2\n3\n"); }, {"", 0},
+	 CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
+	{"the options override the limits", [](Convert &) {}, {"3", 1024},
+	 CmsPoints + CmsSol + "name Nerix CMS, time 3, memory 1024\n" + CmsTests + CmsStatements},
+	{"the older keys",
+	 [](Convert &t) {
+		 t.Edit("task.yaml", "name: nerix\ntitle:", "nome_breve: nerix\nnome:");
+		 t.Edit("task.yaml", "time_limit: 1.5\nmemory_limit:", "timeout: 1.50\nmemlimit:");
+		 t.Edit("task.yaml", "public_testcases: 0", "risultati: 0, 2");
+	 },
+	 {"", 0},
+	 CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" +
+		 "sample 0 <- input/input0.txt, output/output0.txt: 1 2\\r\\n | 3\\r\\n\n"
+		 "sample 2 <- input/input2.txt, output/output2.txt: 7 | 28\n"
+		 "secret 1 <- input/input1.txt, output/output1.txt: 10\\n\\n\\n | 55\\n\\n\n" +
+		 CmsStatements},
+	{"no n_input: the inputs there are", [](Convert &t) { t.Edit("task.yaml", "n_input: 3\n", ""); }, {"", 0},
+	 CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
+	{"one statement, in the primary language",
+	 [](Convert &t) {
+		 fs::remove_all(t.source / "statement");
+		 t.Put("testo/testo.pdf", "%PDF-1.5 it\n");
+		 t.Edit("task.yaml", "primary_language: en\n", "");
+	 },
+	 {"", 0}, CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + "statement it pdf <- testo/testo.pdf\n"},
+	{"one statement beside those by language", [](Convert &t) { t.Put("statement/statement.pdf", "%PDF\n"); }, {"", 0},
+	 CmsPoints + "warning SRC: 1 left out, as CMS's loader leaves it beside the statements by language: "
+		     "statement/statement.pdf\n" +
+		 CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
+	{"both statement/ and testo/", [](Convert &t) { t.Put("testo/testo.pdf", "%PDF\n"); }, {"", 0},
+	 "fault SRC/task.yaml: both statement/ and testo/ are there: CMS's loader refuses the task; "
+	 "keep one\n" +
+		 CmsPoints + CmsSol},
+	{"a test without its answer", [](Convert &t) { fs::remove(t.source / "output/output1.txt"); }, {"", 0},
+	 "fault SRC/input/input1.txt: has no answer: add output/output1.txt beside it\n"},
+	{"fewer inputs than n_input", [](Convert &t) { t.Edit("task.yaml", "n_input: 3", "n_input: 4"); }, {"", 0},
+	 "fault SRC/input/input3.txt: is missing: task.yaml's n_input is 4\n"},
+	{"a broken task.yaml", [](Convert &t) { t.Edit("task.yaml", "title: Nerix CMS", "title: [Nerix CMS"); }, {"", 0},
+	 "fault SRC/task.yaml:3:11: end of sequence flow not found\n"},
+	{"no limits, none given",
+	 [](Convert &t) {
+		 t.Edit("task.yaml", "time_limit: 1.5\n", "");
+		 t.Edit("task.yaml", "memory_limit: 128\n", "");
+	 },
+	 {"", 0},
+	 "fault SRC/task.yaml: gives no time limit: give it with --time-limit SECONDS\n"
+	 "fault SRC/task.yaml: gives no memory limit: give it with --memory MIB\n" +
+		 CmsPoints + CmsSol},
+	{"a time limit that is no number", [](Convert &t) { t.Edit("task.yaml", "time_limit: 1.5", "time_limit: 1.5s"); },
+	 {"", 0}, "fault SRC/task.yaml: time_limit '1.5s' is no time in seconds, such as 1 or 2.5\n"},
+	{"a memory limit that is no number", [](Convert &t) { t.Edit("task.yaml", "memory_limit: 128", "memory_limit: 0"); },
+	 {"", 0}, "fault SRC/task.yaml: memory_limit '0' is no memory limit in MiB, such as 256\n"},
+	{"a public test that is not there", [](Convert &t) { t.Edit("task.yaml", "public_testcases: 0", "public_testcases: 0, 3"); },
+	 {"", 0}, "fault SRC/task.yaml: public_testcases: '3' is no test from 0 to n_input - 1\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Cms, ::testing::ValuesIn(CmsRows));
+
+// ---- Kilonova: an archive as Kilonova exports a problem.
+
+void KilonovaArchive(Convert &t)
+{
+	const char *ids[] = {"0", "1", "2", "10"};
+	const char *ins[] = {"1 2\r\n", "10\n\n\n", "7", "8\n"};
+	const char *oks[] = {"3\r\n", "55\n\n", "28", "36\n"};
+	for (size_t i = 0; i < 4; i++) {
+		t.Put(std::string(ids[i]) + "-nerix.in", ins[i]);
+		t.Put(std::string(ids[i]) + "-nerix.ok", oks[i]);
+	}
+	t.Put("tests.txt", "0 0\n1 33\n2 33\n10 34\n");
+	t.Put("attachments/statement-ro.pdf", "%PDF-1.5 ro\n");
+	t.Put("attachments/statement-en.md", "# Nerix\n");
+	t.Put("attachments/checker.cpp.att_props", "{\"visible\":false,\"private\":true,\"exec\":true}\n");
+	t.Put("attachments/checker.cpp", "int main() {}\n");
+	t.Put("grader.properties", "time=0.500000\n"
+				   "memory=256.000000\n"
+				   "score_precision=0\n"
+				   "console_input=false\n"
+				   "test_name=nerix\n"
+				   "scoring_strategy=sum_subtasks\n"
+				   "task_type=batch\n"
+				   "problem_name=Nerix Kilonova\n");
+	t.Put("submissions/12-100p.cpp", "int main() {}\n");
+	t.Put("submissions/13-33p.py", "print()\n");
+	t.Put("submissions/14-0p.cpp", "int main() { return 1; }\n");
+}
+
+const std::string KilonovaTests = "sample 0 <- 0-nerix.in, 0-nerix.ok: 1 2\\r\\n | 3\\r\\n\n"
+				  "secret 1 <- 1-nerix.in, 1-nerix.ok: 10\\n\\n\\n | 55\\n\\n\n"
+				  "secret 2 <- 2-nerix.in, 2-nerix.ok: 7 | 28\n"
+				  "secret 10 <- 10-nerix.in, 10-nerix.ok: 8\\n | 36\\n\n";
+const std::string KilonovaRest = "statement en md <- attachments/statement-en.md\n"
+				 "statement ro pdf <- attachments/statement-ro.pdf\n"
+				 "submission submissions/accepted/12-100p.cpp <- submissions/12-100p.cpp\n"
+				 "submission submissions/rejected/13-33p.py <- submissions/13-33p.py\n"
+				 "submission submissions/rejected/14-0p.cpp <- submissions/14-0p.cpp\n";
+const std::string KilonovaPoints = "the points of the tests are not taken: a secret test is worth 5 points, "
+				   "a sample (0 points in Kilonova) 0\n";
+
+class Kilonova : public Convert, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(Kilonova, Archive)
+{
+	KilonovaArchive(*this);
+	GetParam().change(*this);
+	EXPECT_EQ(Run(ConvertKilonova, GetParam().options), GetParam().expected) << GetParam().what;
+}
+
+const Row KilonovaRows[] = {
+	{"as exported", [](Convert &) {}, {"", 0},
+	 "name Nerix Kilonova, time 0.5, memory 256\n" + KilonovaTests + KilonovaRest},
+	{"the options override the limits", [](Convert &) {}, {"2", 64},
+	 "name Nerix Kilonova, time 2, memory 64\n" + KilonovaTests + KilonovaRest},
+	{"points other than 100 in all", [](Convert &t) { t.Put("tests.txt", "0 0\n1 50\n2 50\n10 50\n"); }, {"", 0},
+	 "warning SRC/tests.txt: " + KilonovaPoints + "name Nerix Kilonova, time 0.5, memory 256\n" + KilonovaTests +
+		 Replace(KilonovaRest, "accepted/12-100p", "rejected/12-100p")},
+	{"points unevenly shared", [](Convert &t) { t.Put("tests.txt", "0 0\n1 10\n2 10\n10 80\n"); }, {"", 0},
+	 "warning SRC/tests.txt: " + KilonovaPoints + "name Nerix Kilonova, time 0.5, memory 256\n" + KilonovaTests +
+		 KilonovaRest},
+	{"subtasks", [](Convert &t) { t.Edit("grader.properties", "time=", "groups=1-2;10\nweights=100\ntime="); }, {"", 0},
+	 "warning SRC/tests.txt: " + KilonovaPoints + "name Nerix Kilonova, time 0.5, memory 256\n" + KilonovaTests +
+		 KilonovaRest},
+	{"no tests.txt: 100 shared among all, no sample", [](Convert &t) { fs::remove(t.source / "tests.txt"); }, {"", 0},
+	 "name Nerix Kilonova, time 0.5, memory 256\n" + Replace(KilonovaTests, "sample 0", "secret 0") +
+		 Replace(KilonovaRest, "accepted/12-100p", "accepted/12-100p")},
+	{"names without ids, in byte order",
+	 [](Convert &t) {
+		 for (const char *id : {"0", "1", "2", "10"}) {
+			 fs::rename(t.source / (std::string(id) + "-nerix.in"), t.source / (std::string("t") + id + "x.in"));
+			 fs::rename(t.source / (std::string(id) + "-nerix.ok"), t.source / (std::string("t") + id + "x.out"));
+		 }
+		 t.Put("tests.txt", "0 0\n1 33\n2 34\n3 33\n");
+	 },
+	 {"", 0},
+	 "name Nerix Kilonova, time 0.5, memory 256\n"
+	 "sample 0 <- t0x.in, t0x.out: 1 2\\r\\n | 3\\r\\n\n"
+	 "secret 1 <- t10x.in, t10x.out: 8\\n | 36\\n\n"
+	 "secret 2 <- t1x.in, t1x.out: 10\\n\\n\\n | 55\\n\\n\n"
+	 "secret 3 <- t2x.in, t2x.out: 7 | 28\n" +
+		 KilonovaRest},
+	{"grader_test names",
+	 [](Convert &t) {
+		 for (const char *id : {"0", "1", "2", "10"}) {
+			 fs::rename(t.source / (std::string(id) + "-nerix.in"), t.source / (std::string("grader_test") + id + ".in"));
+			 fs::rename(t.source / (std::string(id) + "-nerix.ok"), t.source / (std::string("grader_test") + id + ".ok"));
+		 }
+	 },
+	 {"", 0},
+	 "name Nerix Kilonova, time 0.5, memory 256\n" +
+		 Replace(Replace(Replace(KilonovaTests, "<- ", "<- grader_test"), ", ", ", grader_test"), "-nerix", "") +
+		 KilonovaRest},
+	{"a test without its answer", [](Convert &t) { fs::remove(t.source / "2-nerix.ok"); }, {"", 0},
+	 "fault SRC/2-nerix.in: has no answer: add 2-nerix.ok beside it\n"},
+	{"an answer without its test", [](Convert &t) { fs::remove(t.source / "2-nerix.in"); }, {"", 0},
+	 "fault SRC/2-nerix.ok: has no input: add 2-nerix.in beside it\n"},
+	{"two answers of a test", [](Convert &t) { t.Put("2-nerix.sol", "28"); }, {"", 0},
+	 "fault SRC/2-nerix.sol: is a second answer of test 2-nerix beside 2-nerix.ok: Kilonova refuses the archive\n"},
+	{"two tests of one id", [](Convert &t) { t.Put("2-other.in", "7"); t.Put("2-other.ok", "28"); }, {"", 0},
+	 "fault SRC/2-other.in: has the id 2 of 2-nerix.in too: Kilonova would keep both as one\n"},
+	{"a line that is not key=value", [](Convert &t) { t.Edit("grader.properties", "console_input=false", "console_input"); },
+	 {"", 0}, "fault SRC/grader.properties: line 4 is not key=value: Kilonova refuses the file\n"},
+	{"no limits, none given",
+	 [](Convert &t) {
+		 t.Edit("grader.properties", "time=0.500000\n", "");
+		 t.Edit("grader.properties", "memory=256.000000\n", "");
+	 },
+	 {"", 0},
+	 "fault SRC/grader.properties: gives no time limit: give it with --time-limit SECONDS\n"
+	 "fault SRC/grader.properties: gives no memory limit: give it with --memory MIB\n"},
+	{"no grader.properties, the options give the limits", [](Convert &t) { fs::remove(t.source / "grader.properties"); },
+	 {"1", 256}, "name Nerix, time 1, memory 256\n" + KilonovaTests + KilonovaRest},
+	{"a memory limit that is not whole MiB", [](Convert &t) { t.Edit("grader.properties", "256.000000", "256.5"); },
+	 {"", 0},
+	 "warning SRC/grader.properties: memory 256.5 is not whole MiB: 256 MiB taken\n"
+	 "name Nerix Kilonova, time 0.5, memory 256\n" +
+		 KilonovaTests + KilonovaRest},
+	{"a time limit that is no number", [](Convert &t) { t.Edit("grader.properties", "time=0.500000", "time=fast"); },
+	 {"", 0}, "fault SRC/grader.properties: time 'fast' is no time in seconds, such as 1 or 2.5\n"},
+	{"submissions that say no score, and verif-pack's own folders",
+	 [](Convert &t) {
+		 t.Put("submissions/mine.cpp", "int main() {}\n");
+		 t.Put("submissions/wrong_answer/wa.cpp", "int main() {}\n");
+	 },
+	 {"", 0},
+	 "warning SRC: 1 left out, submissions whose names do not say their score (ID-SCOREp.cpp, as Kilonova "
+	 "exports them): submissions/mine.cpp\n"
+	 "name Nerix Kilonova, time 0.5, memory 256\n" +
+		 KilonovaTests + KilonovaRest +
+		 "submission submissions/wrong_answer/wa.cpp <- submissions/wrong_answer/wa.cpp\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Kilonova, ::testing::ValuesIn(KilonovaRows));
 
 } // namespace
