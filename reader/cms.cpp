@@ -126,7 +126,7 @@ void Reader::tests()
 	std::vector<StageTest> staged;
 	for (size_t i = 0; i < count; i++)
 		staged.push_back({std::to_string(i), public_tests[i], Input(i), Output(i)});
-	StageTests(c, staged);
+	StageTests(c, staged, TaskYaml);
 }
 
 // public_testcases: all, or the tests' numbers, 0, 2.

@@ -3,6 +3,7 @@
 // submissions/.
 #include "convert.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -123,8 +124,12 @@ void StageProblem(Conversion &c, const Facts &facts)
 	Put(c, ".timelimit", *seconds + "\n", c.seconds ? std::string() : facts.from);
 }
 
-void StageTests(Conversion &c, const std::vector<StageTest> &tests)
+void StageTests(Conversion &c, const std::vector<StageTest> &tests, const std::string &from)
 {
+	if (std::all_of(tests.begin(), tests.end(), [](const StageTest &t) { return t.sample; })) {
+		Refuse(c, from, "gives no secret test: every test is a sample, or there is none");
+		return;
+	}
 	for (const StageTest &t : tests) {
 		std::string to = std::string("data/") + (t.sample ? "sample/" : "secret/") + t.name;
 		Copy(c, t.in, to + ".in");

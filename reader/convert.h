@@ -49,8 +49,9 @@ void Refuse(Conversion &c, const std::string &name, const std::string &reason);
 // problem.yaml and .timelimit, the options overriding the source's limits:
 // a limit that neither gives is a fault naming the option.
 void StageProblem(Conversion &c, const Facts &facts);
-// Each test's input and answer, bytes as they are.
-void StageTests(Conversion &c, const std::vector<StageTest> &tests);
+// Each test's input and answer, bytes as they are; no secret test is a
+// fault of from, the file that says which tests are samples.
+void StageTests(Conversion &c, const std::vector<StageTest> &tests, const std::string &from);
 // The statement as problem_statement/problem.LANG.FORMAT.
 void StageStatement(Conversion &c, const std::string &from, const std::string &language,
 		    const std::string &format);

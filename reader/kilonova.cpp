@@ -259,7 +259,7 @@ void Reader::stage_tests()
 		c.warnings.push_back(c.source.label(scores.empty() ? Properties : scores) +
 				     ": the points of the tests are not taken: a secret test is worth 5 "
 				     "points, a sample (0 points in Kilonova) 0");
-	StageTests(c, staged);
+	StageTests(c, staged, scores.empty() ? Properties : scores);
 }
 
 void Reader::stage_statements()

@@ -188,7 +188,7 @@ void Reader::tests(const xml_node &testset)
 			Refuse(c, t.in, "has no answer: add " + t.answer + " beside it");
 	}
 	if (c.faults.size() == faults)
-		StageTests(c, tests);
+		StageTests(c, tests, Xml);
 }
 
 void Reader::statements()

@@ -315,6 +315,22 @@ const Row PolygonRows[] = {
 		 t.Edit("problem.xml", "sample=\"true\"", "sample=\"true\" points=\"0.0\"");
 	 },
 	 {"", 0}, PolygonUnsaid + "name Nerix & Co, time 2.5, memory 256\n" + PolygonTests + PolygonRest},
+	{"a group's points",
+	 [](Convert &t) {
+		 t.Edit("problem.xml", "</tests>",
+			"</tests>\n<groups><group name=\"1\" points=\"40\" points-policy=\"complete-group\"/></groups>");
+	 },
+	 {"", 0},
+	 "warning SRC/problem.xml: the points of the tests and groups are not taken: a secret test is "
+	 "worth 5 points, a sample 0\n" +
+		 PolygonUnsaid + "name Nerix & Co, time 2.5, memory 256\n" + PolygonTests + PolygonRest},
+	{"a path pattern not taken",
+	 [](Convert &t) { t.Edit("problem.xml", "tests/%02d.a", "tests/%s.a"); }, {"", 0},
+	 "fault SRC/problem.xml: the path pattern 'tests/%s.a' is not taken: write it as tests/%02d\n" + PolygonUnsaid},
+	{"a name of a language that CMS does not know",
+	 [](Convert &t) { t.Edit("problem.xml", "language=\"romanian\" value", "language=\"klingon\" value"); }, {"", 0},
+	 "warning SRC: 1 left out, names in problem.xml of a language that CMS's table does not know: klingon\n" +
+		 PolygonUnsaid + "name Nerix & Co, time 2.5, memory 256\n" + PolygonTests + PolygonRest},
 	{"a tag that says nothing known", [](Convert &t) { t.Edit("problem.xml", "tag=\"wrong-answer\"", "tag=\"shaky\""); },
 	 {"", 0},
 	 "warning SRC: 2 left out, solutions whose tag does not say what they must get: solutions/wa.cpp "
@@ -459,6 +475,10 @@ const Row CmsRows[] = {
 	 {"", 0}, "fault SRC/task.yaml: memory_limit '0' is no memory limit in MiB, such as 256\n"},
 	{"a public test that is not there", [](Convert &t) { t.Edit("task.yaml", "public_testcases: 0", "public_testcases: 0, 3"); },
 	 {"", 0}, "fault SRC/task.yaml: public_testcases: '3' is no test from 0 to n_input - 1\n"},
+	{"public tests as a list", [](Convert &t) { t.Edit("task.yaml", "public_testcases: 0", "public_testcases: [0]"); },
+	 {"", 0}, "fault SRC/task.yaml: public_testcases must be all or the tests' numbers, such as 0, 1\n"},
+	{"every test public", [](Convert &t) { t.Edit("task.yaml", "public_testcases: 0", "public_testcases: all"); },
+	 {"", 0}, "fault SRC/task.yaml: gives no secret test: every test is a sample, or there is none\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Cms, ::testing::ValuesIn(CmsRows));
@@ -564,6 +584,11 @@ const Row KilonovaRows[] = {
 	 "fault SRC/2-nerix.sol: is a second answer of test 2-nerix beside 2-nerix.ok: Kilonova refuses the archive\n"},
 	{"two tests of one id", [](Convert &t) { t.Put("2-other.in", "7"); t.Put("2-other.ok", "28"); }, {"", 0},
 	 "fault SRC/2-other.in: has the id 2 of 2-nerix.in too: Kilonova would keep both as one\n"},
+	{"two score files", [](Convert &t) { t.Put("notes.txt", "0 0\n"); }, {"", 0},
+	 "fault SRC/tests.txt: is a second .txt file beside notes.txt: Kilonova would read both, the last over "
+	 "the first; keep one\n"},
+	{"a test twice in tests.txt", [](Convert &t) { t.Put("tests.txt", "0 0\n1 33\n1 33\n2 33\n10 34\n"); }, {"", 0},
+	 "fault SRC/tests.txt: gives test 1 twice: Kilonova refuses the file\n"},
 	{"a line that is not key=value", [](Convert &t) { t.Edit("grader.properties", "console_input=false", "console_input"); },
 	 {"", 0}, "fault SRC/grader.properties: line 4 is not key=value: Kilonova refuses the file\n"},
 	{"no limits, none given",
