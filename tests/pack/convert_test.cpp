@@ -366,7 +366,7 @@ void CmsTask(Convert &t)
 			   "time_limit: 1.5\n"
 			   "memory_limit: 128\n"
 			   "n_input: 3\n"
-			   "public_testcases: 0\n"
+			   "public_testcases: \"0\"\n"
 			   "infile: nerix.in\n"
 			   "outfile: nerix.out\n"
 			   "primary_language: en\n"
