@@ -429,7 +429,7 @@ const Row CmsRows[] = {
 	 [](Convert &t) {
 		 t.Edit("task.yaml", "name: nerix\ntitle:", "nome_breve: nerix\nnome:");
 		 t.Edit("task.yaml", "time_limit: 1.5\nmemory_limit:", "timeout: 1.50\nmemlimit:");
-		 t.Edit("task.yaml", "public_testcases: 0", "risultati: 0, 2");
+		 t.Edit("task.yaml", "public_testcases: \"0\"", "risultati: 0, 2");
 	 },
 	 {"", 0},
 	 CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" +
@@ -473,11 +473,11 @@ const Row CmsRows[] = {
 	 {"", 0}, "fault SRC/task.yaml: time_limit '1.5s' is no time in seconds, such as 1 or 2.5\n"},
 	{"a memory limit that is no number", [](Convert &t) { t.Edit("task.yaml", "memory_limit: 128", "memory_limit: 0"); },
 	 {"", 0}, "fault SRC/task.yaml: memory_limit '0' is no memory limit in MiB, such as 256\n"},
-	{"a public test that is not there", [](Convert &t) { t.Edit("task.yaml", "public_testcases: 0", "public_testcases: 0, 3"); },
+	{"a public test that is not there", [](Convert &t) { t.Edit("task.yaml", "public_testcases: \"0\"", "public_testcases: 0, 3"); },
 	 {"", 0}, "fault SRC/task.yaml: public_testcases: '3' is no test from 0 to n_input - 1\n"},
-	{"public tests as a list", [](Convert &t) { t.Edit("task.yaml", "public_testcases: 0", "public_testcases: [0]"); },
+	{"public tests as a list", [](Convert &t) { t.Edit("task.yaml", "public_testcases: \"0\"", "public_testcases: [0]"); },
 	 {"", 0}, "fault SRC/task.yaml: public_testcases must be all or the tests' numbers, such as 0, 1\n"},
-	{"every test public", [](Convert &t) { t.Edit("task.yaml", "public_testcases: 0", "public_testcases: all"); },
+	{"every test public", [](Convert &t) { t.Edit("task.yaml", "public_testcases: \"0\"", "public_testcases: all"); },
 	 {"", 0}, "fault SRC/task.yaml: gives no secret test: every test is a sample, or there is none\n"},
 };
 
