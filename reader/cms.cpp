@@ -18,30 +18,15 @@ const char *const TaskYaml = "task.yaml";
 // The first of the keys that the map has, as the loader tries them.
 YAML::Node Field(const YAML::Node &map, std::initializer_list<const char *> keys)
 {
-	for (const char *key : keys) {
-		const YAML::Node &m = map;
-		if (YAML::Node v = m[key])
+	for (const char *key : keys)
+		if (YAML::Node v = map[key])
 			return v;
-	}
 	return YAML::Node(YAML::NodeType::Undefined);
 }
 
 std::string Text(const YAML::Node &v)
 {
 	return v.IsDefined() && v.IsScalar() ? v.Scalar() : std::string();
-}
-
-std::string Trim(const std::string &s)
-{
-	size_t first = s.find_first_not_of(" \t");
-	size_t last = s.find_last_not_of(" \t");
-	return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-}
-
-std::string Codename(size_t i)
-{
-	std::string n = std::to_string(i);
-	return n.size() < 3 ? std::string(3 - n.size(), '0') + n : n;
 }
 
 struct Reader {
@@ -190,7 +175,7 @@ bool Reader::points_differ()
 				} else {
 					std::regex re(Text(group[1]));
 					for (size_t i = 0; i < count; i++)
-						if (std::regex_search(Codename(i), re, std::regex_constants::match_continuous))
+						if (std::regex_search(CmsCodename(i), re, std::regex_constants::match_continuous))
 							tests.push_back(i);
 				}
 				bool samples = !tests.empty() && tests.back() < count &&

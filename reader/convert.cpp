@@ -89,6 +89,19 @@ std::optional<unsigned long long> Whole(const std::string &text)
 	return std::stoull(text);
 }
 
+std::string Trim(const std::string &s)
+{
+	size_t first = s.find_first_not_of(" \t\r\n");
+	size_t last = s.find_last_not_of(" \t\r\n");
+	return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
+std::string CmsCodename(size_t i)
+{
+	std::string n = std::to_string(i);
+	return n.size() < 3 ? std::string(3 - n.size(), '0') + n : n;
+}
+
 void Refuse(Conversion &c, const std::string &name, const std::string &reason)
 {
 	c.faults.push_back({c.source.label(name), reason});

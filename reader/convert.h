@@ -40,6 +40,10 @@ struct StageTest {
 std::optional<std::string> Seconds(const std::string &text);
 // A time in whole milliseconds as seconds: 2500 is 2.5.
 std::string Milliseconds(unsigned long long ms);
+// The text without the blanks around it.
+std::string Trim(const std::string &s);
+// CMS's codename of test i: 000, 001, ..., 1000.
+std::string CmsCodename(size_t i);
 // A whole number, digits only, that fits; null for any other text.
 std::optional<unsigned long long> Whole(const std::string &text);
 

@@ -32,13 +32,6 @@ std::string Lower(std::string s)
 	return s;
 }
 
-std::string Trim(const std::string &s)
-{
-	size_t first = s.find_first_not_of(" \t\r\n");
-	size_t last = s.find_last_not_of(" \t\r\n");
-	return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-}
-
 bool InFolder(const std::string &name, const std::string &folder)
 {
 	fs::path dir = fs::path(name).parent_path();
