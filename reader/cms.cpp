@@ -18,10 +18,9 @@ const char *const TaskYaml = "task.yaml";
 // The first of the keys that the map has, as the loader tries them.
 YAML::Node Field(const YAML::Node &map, std::initializer_list<const char *> keys)
 {
-	for (const char *key : keys)
-		if (YAML::Node v = map[key])
-			return v;
-	return YAML::Node(YAML::NodeType::Undefined);
+	const char *const *key =
+		std::find_if(keys.begin(), keys.end(), [&](const char *k) { return map[k].IsDefined(); });
+	return key == keys.end() ? YAML::Node(YAML::NodeType::Undefined) : map[*key];
 }
 
 std::string Text(const YAML::Node &v)
@@ -39,9 +38,12 @@ struct Reader {
 	void fault(const std::string &reason) { Refuse(c, TaskYaml, reason); }
 	void names();
 	void limits();
-	void tests();
-	void samples();
-	bool points_differ();
+	void read_tests();
+	void read_samples();
+	bool shared_differ(double each) const;
+	std::vector<size_t> group_tests(const YAML::Node &selector, size_t &next) const;
+	bool groups_differ(const YAML::Node &parameters) const;
+	bool points_differ() const;
 	void statements();
 	void solutions();
 };
@@ -83,7 +85,7 @@ std::string Output(size_t i)
 
 // n_input tests, or without it (CMS counts them in gen/GEN) the inputs
 // there are from input0.txt on.
-void Reader::tests()
+void Reader::read_tests()
 {
 	if (YAML::Node n = Field(yaml, {"n_input"})) {
 		std::optional<unsigned long long> v = Whole(Text(n));
@@ -105,7 +107,7 @@ void Reader::tests()
 	}
 	if (c.faults.size() != faults)
 		return;
-	samples();
+	read_samples();
 	if (c.faults.size() != faults)
 		return;
 	std::vector<StageTest> staged;
@@ -115,7 +117,7 @@ void Reader::tests()
 }
 
 // public_testcases: all, or the tests' numbers, 0, 2.
-void Reader::samples()
+void Reader::read_samples()
 {
 	public_tests.assign(count, false);
 	YAML::Node v = Field(yaml, {"public_testcases", "risultati"});
@@ -142,59 +144,78 @@ void Reader::samples()
 		fault("public_testcases must be all or the tests' numbers, such as 0, 1");
 }
 
-// Whether the points that CMS gives differ from the task's rule: a secret
-// test 5, a sample 0.
-bool Reader::points_differ()
+// Whether every test worth each keeps the task's rule: a secret test 5, a
+// sample 0.
+bool Reader::shared_differ(double each) const
 {
-	auto rule = [&](size_t i) { return public_tests[i] ? 0.0 : 5.0; };
-	YAML::Node type = Field(yaml, {"score_type"});
-	YAML::Node parameters = Field(yaml, {"score_type_parameters"});
-	bool given = type && parameters && Field(yaml, {"n_input"});
-	if (!given && c.source.has("gen/GEN"))
-		return true; // its #ST: lines make groups; without them, 100 in all
-	double each = 100.0 / (double)std::max<size_t>(count, 1);
-	if (!given) {
-		if (YAML::Node total = Field(yaml, {"total_value"}))
-			each = std::strtod(Text(total).c_str(), nullptr) / (double)std::max<size_t>(count, 1);
-	} else if (Text(type) == "Sum") {
-		each = std::strtod(Text(parameters).c_str(), nullptr);
-	} else if (Text(type) == "GroupMin" || Text(type) == "GroupMul" || Text(type) == "GroupThreshold") {
-		if (!parameters.IsSequence())
-			return true;
-		size_t next = 0;
-		try {
-			for (const YAML::Node &group : parameters) {
-				if (!group.IsSequence() || group.size() < 2)
-					return true;
-				double points = group[0].as<double>();
-				std::vector<size_t> tests;
-				std::optional<unsigned long long> n = Whole(Text(group[1]));
-				if (n) {
-					for (size_t i = 0; i < *n; i++)
-						tests.push_back(next++);
-				} else {
-					std::regex re(Text(group[1]));
-					for (size_t i = 0; i < count; i++)
-						if (std::regex_search(CmsCodename(i), re, std::regex_constants::match_continuous))
-							tests.push_back(i);
-				}
-				bool samples = !tests.empty() && tests.back() < count &&
-					       std::all_of(tests.begin(), tests.end(), [&](size_t i) { return public_tests[i]; });
-				bool one = tests.size() == 1 && tests[0] < count && !public_tests[tests[0]];
-				if (!(samples && points == 0) && !(one && points == 5) && !tests.empty())
-					return true;
-			}
-		} catch (const std::exception &) {
-			return true;
-		}
-		return false;
-	} else {
-		return true;
-	}
 	for (size_t i = 0; i < count; i++)
-		if (std::fabs(each - rule(i)) > 1e-9)
+		if (std::fabs(each - (public_tests[i] ? 0.0 : 5.0)) > 1e-9)
 			return true;
 	return false;
+}
+
+// The tests of a group: a count of the next ones, or a pattern that CMS
+// matches at the start of their codenames (000, 001, ...).
+std::vector<size_t> Reader::group_tests(const YAML::Node &selector, size_t &next) const
+{
+	std::vector<size_t> tests;
+	if (std::optional<unsigned long long> n = Whole(Text(selector))) {
+		for (size_t i = 0; i < *n; i++)
+			tests.push_back(next++);
+		return tests;
+	}
+	std::regex re(Text(selector));
+	for (size_t i = 0; i < count; i++)
+		if (std::regex_search(CmsCodename(i), re, std::regex_constants::match_continuous))
+			tests.push_back(i);
+	return tests;
+}
+
+// Whether the groups of GroupMin, GroupMul or GroupThreshold break the
+// rule: the task's groups are the samples together at 0 points and each
+// secret test alone at 5, as verif-pack's own nerix-cms/ writes them.
+bool Reader::groups_differ(const YAML::Node &parameters) const
+{
+	if (!parameters.IsSequence())
+		return true;
+	try {
+		size_t next = 0;
+		for (const YAML::Node &group : parameters) {
+			if (!group.IsSequence() || group.size() < 2)
+				return true;
+			double points = group[0].as<double>();
+			std::vector<size_t> tests = group_tests(group[1], next);
+			auto sample = [&](size_t i) { return i < count && public_tests[i]; };
+			bool samples = std::all_of(tests.begin(), tests.end(), sample);
+			bool one = tests.size() == 1 && tests[0] < count && !sample(tests[0]);
+			if (!tests.empty() && !(samples && points == 0) && !(one && points == 5))
+				return true;
+		}
+	} catch (const std::exception &) {
+		return true;
+	}
+	return false;
+}
+
+// Whether the points that CMS gives differ from the task's rule, read as
+// its loader reads them: score_type with its parameters when n_input is
+// given too, else the groups of gen/GEN, else total_value (100) shared.
+bool Reader::points_differ() const
+{
+	YAML::Node type = Field(yaml, {"score_type"});
+	YAML::Node parameters = Field(yaml, {"score_type_parameters"});
+	double tests = (double)std::max<size_t>(count, 1);
+	if (!type || !parameters || !Field(yaml, {"n_input"})) {
+		if (c.source.has("gen/GEN"))
+			return true; // its #ST: lines make groups; without them, 100 in all
+		YAML::Node total = Field(yaml, {"total_value"});
+		return shared_differ((total ? std::strtod(Text(total).c_str(), nullptr) : 100.0) / tests);
+	}
+	if (Text(type) == "Sum")
+		return shared_differ(std::strtod(Text(parameters).c_str(), nullptr));
+	if (Text(type) == "GroupMin" || Text(type) == "GroupMul" || Text(type) == "GroupThreshold")
+		return groups_differ(parameters);
+	return true;
 }
 
 // statement/LANGUAGE.pdf by CMS's names of the languages, else
@@ -268,7 +289,7 @@ void ConvertCms(Conversion &c)
 	}
 	r.names();
 	r.limits();
-	r.tests();
+	r.read_tests();
 	if (!c.faults.empty())
 		return;
 	if (r.points_differ())

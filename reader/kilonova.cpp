@@ -6,7 +6,6 @@
 // submissions in submissions/, each named by its id and its score.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -42,12 +41,13 @@ bool InFolder(const std::string &name, const std::string &folder)
 // or nerix.3; none for another name.
 std::optional<long> TestId(const std::string &key)
 {
-	long id = 0;
-	int used = 0;
-	if (std::sscanf(key.c_str(), "%ld-%n", &id, &used) == 1 && used > 0)
-		return id;
-	if (std::sscanf(key.c_str(), "grader_test%ld", &id) == 1)
-		return id;
+	size_t digits = key.find_first_not_of("0123456789");
+	if (digits > 0 && digits <= 9 && digits < key.size() && key[digits] == '-')
+		return std::stol(key.substr(0, digits));
+	const std::string grader = "grader_test";
+	size_t end = key.find_first_not_of("0123456789", grader.size());
+	if (key.rfind(grader, 0) == 0 && end != grader.size() && std::min(end, key.size()) - grader.size() <= 9)
+		return std::stol(key.substr(grader.size()));
 	std::string last;
 	std::string part;
 	for (char ch : key + "-") {
@@ -68,6 +68,13 @@ struct Files {
 	std::string in, out;
 };
 
+struct Found {
+	long id;
+	std::string key;
+	Files files;
+	double points;
+};
+
 struct Reader {
 	Conversion &c;
 	Facts facts{Properties, {}, "kilonova", {}, {}};
@@ -79,7 +86,11 @@ struct Reader {
 	void sort(const std::string &name);
 	void test_file(const std::string &name, bool input);
 	void read_properties();
+	void property(const std::string &key, const std::string &value);
+	void memory(const std::string &value);
 	std::map<long, double> read_scores();
+	std::vector<Found> ordered();
+	void share_points(std::vector<Found> &found);
 	void stage_tests();
 	void stage_statements();
 	void stage_submissions();
@@ -122,6 +133,38 @@ void Reader::test_file(const std::string &name, bool input)
 	file = name;
 }
 
+// memory: MiB, written as Kilonova writes a number (256.000000).
+void Reader::memory(const std::string &value)
+{
+	std::optional<std::string> mib = Seconds(value);
+	size_t dot = mib ? mib->find('.') : std::string::npos;
+	std::optional<unsigned long long> whole = mib ? Whole(mib->substr(0, dot)) : std::nullopt;
+	if (!whole || *whole == 0 || *whole > 1000000000)
+		Refuse(c, properties, "memory '" + value + "' is no memory limit in MiB, such as 256");
+	else
+		facts.memory_mib = (long)*whole;
+	if (whole && dot != std::string::npos)
+		c.warnings.push_back(c.source.label(properties) + ": memory " + value + " is not whole MiB: " +
+				     std::to_string(*whole) + " MiB taken");
+}
+
+void Reader::property(const std::string &key, const std::string &value)
+{
+	if (key == "time") {
+		facts.seconds = Seconds(value);
+		if (!facts.seconds)
+			Refuse(c, properties, "time '" + value + "' is no time in seconds, such as 1 or 2.5");
+	} else if (key == "memory") {
+		memory(value);
+	} else if (key == "problem_name" && !value.empty()) {
+		facts.names = {{"en", value}};
+	} else if (key == "test_name") {
+		facts.uuid_key.append("\ntest_name=").append(value);
+	} else if (key == "groups" && !value.empty()) {
+		groups = true;
+	}
+}
+
 void Reader::read_properties()
 {
 	std::istringstream in(c.source.read(properties));
@@ -135,30 +178,7 @@ void Reader::read_properties()
 			Refuse(c, properties, "line " + std::to_string(n) + " is not key=value: Kilonova refuses the file");
 			continue;
 		}
-		std::string key = Trim(line.substr(0, eq));
-		std::string value = Trim(line.substr(eq + 1));
-		if (key == "time") {
-			facts.seconds = Seconds(value);
-			if (!facts.seconds)
-				Refuse(c, properties, "time '" + value + "' is no time in seconds, such as 1 or 2.5");
-		} else if (key == "memory") {
-			std::optional<std::string> mib = Seconds(value); // MiB, written as Kilonova writes a number
-			size_t dot = mib ? mib->find('.') : std::string::npos;
-			std::optional<unsigned long long> whole = mib ? Whole(mib->substr(0, dot)) : std::nullopt;
-			if (!whole || *whole == 0 || *whole > 1000000000)
-				Refuse(c, properties, "memory '" + value + "' is no memory limit in MiB, such as 256");
-			else
-				facts.memory_mib = (long)*whole;
-			if (whole && dot != std::string::npos)
-				c.warnings.push_back(c.source.label(properties) + ": memory " + value +
-						     " is not whole MiB: " + std::to_string(*whole) + " MiB taken");
-		} else if (key == "problem_name" && !value.empty()) {
-			facts.names = {{"en", value}};
-		} else if (key == "test_name") {
-			facts.uuid_key += "\ntest_name=" + value;
-		} else if (key == "groups" && !value.empty()) {
-			groups = true;
-		}
+		property(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
 	}
 }
 
@@ -187,14 +207,10 @@ std::map<long, double> Reader::read_scores()
 	return points;
 }
 
-struct Found {
-	long id;
-	std::string key;
-	Files files;
-	double points;
-};
 
-void Reader::stage_tests()
+// The tests in Kilonova's order: by their names' ids, else by the names in
+// byte order.
+std::vector<Found> Reader::ordered()
 {
 	std::vector<Found> found;
 	bool parse = true;
@@ -207,9 +223,7 @@ void Reader::stage_tests()
 		found.push_back({0, key, files, -1});
 	}
 	if (!c.faults.empty())
-		return;
-	// Kilonova numbers the tests by their names' ids, else by the names
-	// in byte order.
+		return {};
 	for (size_t i = 0; i < found.size(); i++)
 		found[i].id = parse ? *TestId(found[i].key) : (long)i;
 	std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.id < b.id; });
@@ -217,11 +231,14 @@ void Reader::stage_tests()
 		if (found[i].id == found[i - 1].id)
 			Refuse(c, found[i].files.in, "has the id " + std::to_string(found[i].id) + " of " +
 							     found[i - 1].files.in + " too: Kilonova would keep both as one");
-	if (!c.faults.empty())
-		return;
+	return found;
+}
+
+// Each test's points: from tests.txt, else its share of what is left of
+// 100, as Kilonova gives it.
+void Reader::share_points(std::vector<Found> &found)
+{
 	std::map<long, double> given = scores.empty() ? std::map<long, double>() : read_scores();
-	// The points of a test that tests.txt leaves out: what is left of
-	// 100, shared among them.
 	double left = 100;
 	size_t unscored = 0;
 	for (Found &f : found) {
@@ -233,12 +250,22 @@ void Reader::stage_tests()
 		if (g != given.end() && g->second > 0)
 			left -= g->second;
 	}
-	double low = 1e300, high = -1e300;
-	full = 0;
-	std::vector<StageTest> staged;
-	for (Found &f : found) {
+	for (Found &f : found)
 		if (f.points < 0)
 			f.points = left / (double)unscored;
+}
+
+void Reader::stage_tests()
+{
+	std::vector<Found> found = ordered();
+	if (!c.faults.empty())
+		return;
+	share_points(found);
+	double low = 1e300;
+	double high = -1e300;
+	full = 0;
+	std::vector<StageTest> staged;
+	for (const Found &f : found) {
 		full += f.points;
 		if (f.points != 0) {
 			low = std::min(low, f.points);
@@ -318,7 +345,7 @@ void ConvertKilonova(Conversion &c)
 	if (!c.faults.empty())
 		return;
 	for (const auto &[language, name] : r.facts.names)
-		r.facts.uuid_key += "\n" + language + "=" + name;
+		r.facts.uuid_key.append("\n").append(language).append("=").append(name);
 	r.stage_statements();
 	r.stage_submissions();
 	StageProblem(c, r.facts);

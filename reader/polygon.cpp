@@ -105,29 +105,29 @@ void Reader::names(const xml_node &problem)
 	LeftOut(c, unknown, "names in problem.xml of a language that CMS's table does not know");
 	facts.uuid_key = "polygon\n" + Attribute(problem, "short-name");
 	for (const auto &[language, name] : facts.names)
-		facts.uuid_key += "\n" + language + "=" + name;
+		facts.uuid_key.append("\n").append(language).append("=").append(name);
 }
 
 // The testset that Polygon judges with, and that CMS and Kilonova take.
 xml_node Reader::testset(const xml_node &problem)
 {
 	xml_node t = problem.child("judging").find_child_by_attribute("testset", "name", "tests");
-	if (!t)
+	if (t.empty())
 		fault("has no <testset name=\"tests\"> in <judging>");
 	return t;
 }
 
 void Reader::limits(const xml_node &testset)
 {
-	if (xml_node time = testset.child("time-limit")) {
+	if (xml_node time = testset.child("time-limit"); !time.empty()) {
 		std::optional<unsigned long long> ms = Whole(Text(time));
 		if (ms)
 			facts.seconds = Milliseconds(*ms);
 		else
 			fault("time-limit '" + Text(time) + "' is no time in milliseconds");
 	}
-	if (xml_node memory = testset.child("memory-limit")) {
-		const unsigned long long MiB = 1024 * 1024;
+	if (xml_node memory = testset.child("memory-limit"); !memory.empty()) {
+		const unsigned long long MiB = 1024ULL * 1024;
 		std::optional<unsigned long long> bytes = Whole(Text(memory));
 		if (!bytes || *bytes < MiB)
 			fault("memory-limit '" + Text(memory) + "' is no memory limit in bytes of at least 1 MiB");
@@ -162,18 +162,18 @@ void Reader::tests(const xml_node &testset)
 	for (const xml_node &t : testset.child("tests").children("test")) {
 		size_t n = tests.size() + 1;
 		bool sample = Attribute(t, "sample") == "true";
-		if (t.attribute("points") && !PointsAre(Attribute(t, "points"), sample ? 0 : 5))
+		if (!t.attribute("points").empty() && !PointsAre(Attribute(t, "points"), sample ? 0 : 5))
 			points_differ = true;
 		tests.push_back({in->number(n), sample, in->path(n), answer->path(n)});
 	}
 	xml_node count = testset.child("test-count");
-	if (count && Text(count) != std::to_string(tests.size())) {
+	if (!count.empty() && Text(count) != std::to_string(tests.size())) {
 		fault("test-count " + Text(count) + " is not the " + std::to_string(tests.size()) +
 		      " tests that <tests> lists");
 		return;
 	}
 	for (const xml_node &g : testset.child("groups").children("group"))
-		if (g.attribute("points") && !PointsAre(Attribute(g, "points"), 0))
+		if (!g.attribute("points").empty() && !PointsAre(Attribute(g, "points"), 0))
 			points_differ = true;
 	if (points_differ)
 		c.warnings.push_back(c.source.label(Xml) +
@@ -253,7 +253,7 @@ void ConvertPolygon(Conversion &c)
 	}
 	pugi::xml_document doc;
 	pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-	if (!parsed) {
+	if (parsed.status != pugi::status_ok) {
 		c.faults.push_back({c.source.label(Xml) + ":" + std::to_string(Line(text, parsed.offset)),
 				    std::string("is not well-formed XML: ") + parsed.description()});
 		return;
@@ -265,7 +265,7 @@ void ConvertPolygon(Conversion &c)
 		return;
 	}
 	xml_node testset = r.testset(problem);
-	if (!testset)
+	if (testset.empty())
 		return;
 	r.names(problem);
 	r.limits(testset);
