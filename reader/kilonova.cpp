@@ -99,8 +99,6 @@ struct Reader {
 
 void Reader::sort(const std::string &name)
 {
-	if (name.find("__MACOSX") != std::string::npos || name.find(".DS_Store") != std::string::npos)
-		return;
 	std::string ending = Lower(fs::path(name).extension().string());
 	if (InFolder(name, "attachments"))
 		attachments.push_back(name);

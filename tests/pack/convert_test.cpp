@@ -191,6 +191,18 @@ const char *const PolygonXml = R"(<?xml version="1.0" encoding="utf-8" standalon
             <solution tag="memory-limit-exceeded">
                 <source path="solutions/ml.cpp" type="cpp.g++17"/>
             </solution>
+            <solution tag="rejected">
+                <source path="solutions/rj.cpp" type="cpp.g++17"/>
+            </solution>
+            <solution tag="presentation-error">
+                <source path="solutions/pe.cpp" type="cpp.g++17"/>
+            </solution>
+            <solution tag="failed">
+                <source path="solutions/fl.cpp" type="cpp.g++17"/>
+            </solution>
+            <solution tag="time-limit-exceeded-or-memory-limit-exceeded">
+                <source path="solutions/tm.cpp" type="cpp.g++17"/>
+            </solution>
             <solution tag="time-limit-exceeded-or-accepted">
                 <source path="solutions/slow.cpp" type="cpp.g++17"/>
             </solution>
@@ -227,7 +239,8 @@ void PolygonPackage(Convert &t)
 	t.Put("check.cpp", "#include \"testlib.h\"\r\n");
 	t.Put("files/testlib.h", "// testlib\r\n");
 	t.Put("files/gen.cpp", "int main() {}\r\n");
-	for (const char *s : {"main.cpp", "other.py", "wa.cpp", "tl.cpp", "ml.cpp", "slow.cpp"})
+	for (const char *s : {"main.cpp", "other.py", "wa.cpp", "tl.cpp", "ml.cpp", "rj.cpp", "pe.cpp", "fl.cpp", "tm.cpp",
+			      "slow.cpp"})
 		t.Put(std::string("solutions/") + s, "// solution\r\n");
 	t.Put("solutions/main.cpp.desc", "File name: main.cpp\r\nTag: MAIN\r\n");
 	t.Put("doall.sh", "#!/bin/bash\n");
@@ -242,7 +255,11 @@ const std::string PolygonRest =
 	"statement ro pdf <- statements/.pdf/romanian/problem.pdf\n"
 	"submission submissions/accepted/main.cpp <- solutions/main.cpp\n"
 	"submission submissions/accepted/other.py <- solutions/other.py\n"
+	"submission submissions/rejected/fl.cpp <- solutions/fl.cpp\n"
 	"submission submissions/rejected/ml.cpp <- solutions/ml.cpp\n"
+	"submission submissions/rejected/pe.cpp <- solutions/pe.cpp\n"
+	"submission submissions/rejected/rj.cpp <- solutions/rj.cpp\n"
+	"submission submissions/rejected/tm.cpp <- solutions/tm.cpp\n"
 	"submission submissions/time_limit_exceeded/tl.cpp <- solutions/tl.cpp\n"
 	"submission submissions/wrong_answer/wa.cpp <- solutions/wa.cpp\n";
 const std::string PolygonUnsaid =
@@ -421,6 +438,18 @@ const Row CmsRows[] = {
 			"n_input: 3\nscore_type: GroupMin\nscore_type_parameters: [[0, 1], [10, 2]]\n");
 	 },
 	 {"", 0}, CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
+	{"5 points each, no public test",
+	 [](Convert &t) {
+		 t.Edit("task.yaml", "public_testcases: \"0\"\n", "score_type: Sum\nscore_type_parameters: 5\n");
+	 },
+	 {"", 0},
+	 CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + Replace(CmsTests, "sample 0", "secret 0") + CmsStatements},
+	{"total_value shared, 5 each, no public test",
+	 [](Convert &t) { t.Edit("task.yaml", "public_testcases: \"0\"\n", "total_value: 15\n"); }, {"", 0},
+	 CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + Replace(CmsTests, "sample 0", "secret 0") + CmsStatements},
+	{"a score type of another kind",
+	 [](Convert &t) { t.Edit("task.yaml", "n_input: 3\n", "n_input: 3\nscore_type: Other\nscore_type_parameters: 5\n"); },
+	 {"", 0}, CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
 	{"subtasks in gen/GEN", [](Convert &t) { t.Put("gen/GEN", "#ST: 0\n1\n#ST: 100\n2\n3\n"); }, {"", 0},
 	 CmsPoints + CmsSol + "name Nerix CMS, time 1.5, memory 128\n" + CmsTests + CmsStatements},
 	{"the options override the limits", [](Convert &) {}, {"3", 1024},
@@ -428,7 +457,7 @@ const Row CmsRows[] = {
 	{"the older keys",
 	 [](Convert &t) {
 		 t.Edit("task.yaml", "name: nerix\ntitle:", "nome_breve: nerix\nnome:");
-		 t.Edit("task.yaml", "time_limit: 1.5\nmemory_limit:", "timeout: 1.50\nmemlimit:");
+		 t.Edit("task.yaml", "time_limit: 1.5\nmemory_limit:", "timeout: 01.50\nmemlimit:");
 		 t.Edit("task.yaml", "public_testcases: \"0\"", "risultati: 0, 2");
 	 },
 	 {"", 0},
@@ -565,6 +594,16 @@ const Row KilonovaRows[] = {
 	 "secret 2 <- t1x.in, t1x.out: 10\\n\\n\\n | 55\\n\\n\n"
 	 "secret 3 <- t2x.in, t2x.out: 7 | 28\n" +
 		 KilonovaRest},
+	{"ids at the end of the names",
+	 [](Convert &t) {
+		 for (const char *id : {"0", "1", "2", "10"}) {
+			 fs::rename(t.source / (std::string(id) + "-nerix.in"), t.source / (std::string("nerix.") + id + ".in"));
+			 fs::rename(t.source / (std::string(id) + "-nerix.ok"), t.source / (std::string("nerix.") + id + ".ok"));
+		 }
+	 },
+	 {"", 0},
+	 "name Nerix Kilonova, time 0.5, memory 256\n" +
+		 Replace(Replace(Replace(KilonovaTests, "<- ", "<- nerix."), ", ", ", nerix."), "-nerix", "") + KilonovaRest},
 	{"grader_test names",
 	 [](Convert &t) {
 		 for (const char *id : {"0", "1", "2", "10"}) {
