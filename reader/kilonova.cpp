@@ -205,7 +205,6 @@ std::map<long, double> Reader::read_scores()
 	return points;
 }
 
-
 // The tests in Kilonova's order: by their names' ids, else by the names in
 // byte order.
 std::vector<Found> Reader::ordered()
@@ -259,6 +258,8 @@ void Reader::stage_tests()
 	if (!c.faults.empty())
 		return;
 	share_points(found);
+	if (!c.faults.empty())
+		return;
 	double low = 1e300;
 	double high = -1e300;
 	full = 0;
