@@ -2,49 +2,15 @@
 // every fact of the source in every package, the refusals naming the
 // source's own file with nothing written, and the record of a source
 // that is not a task folder.
-#include "fixture.h"
+#include "sources.h"
 
-#include <minizip/zip.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <functional>
 #include <map>
 
 namespace {
-
-// A zip of every file under dir, each named prefix + its path, as zip -r
-// makes it on Unix; then the members of extra, name and bytes, and links,
-// name and target.
-void ZipOf(const fs::path &dir, const fs::path &zip, const std::string &prefix,
-	   const std::vector<std::pair<std::string, std::string>> &extra = {},
-	   const std::vector<std::pair<std::string, std::string>> &links = {})
-{
-	zipFile z = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
-	ASSERT_NE(z, nullptr);
-	auto add = [&](const std::string &name, const std::string &bytes, unsigned long mode) {
-		zip_fileinfo info{};
-		info.external_fa = mode << 16;
-		ASSERT_EQ(zipOpenNewFileInZip4_64(z, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
-						  -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8 | 20, 0, 0),
-			  ZIP_OK);
-		zipWriteInFileInZip(z, bytes.data(), (unsigned)bytes.size());
-		zipCloseFileInZip(z);
-	};
-	std::vector<std::string> names;
-	for (fs::recursive_directory_iterator it(dir), end; it != end; ++it)
-		if (it->is_regular_file())
-			names.push_back(it->path().lexically_relative(dir).string());
-	std::sort(names.begin(), names.end());
-	for (const std::string &n : names)
-		add(prefix + n, Read(dir / n), 0100644);
-	for (const auto &[name, bytes] : extra)
-		add(name, bytes, 0100644);
-	for (const auto &[name, target] : links)
-		add(name, target, 0120777);
-	zipClose(z, nullptr);
-}
 
 // What a task is, as every package must show it.
 struct TestFacts {
@@ -150,29 +116,6 @@ void ExpectEveryPackage(const fs::path &out, const Expect &e)
 	EXPECT_EQ(fs::exists(icpc / "submissions"), !e.submissions.empty());
 }
 
-// A Romanian archive as the olympiads keep one: the tests in teste/ with
-// their points, CRLF and a trailing blank line in an input, the statement
-// and its Hungarian version in enunt/, sources in surse/.
-void Romanian(const fs::path &r)
-{
-	Write(r / "teste/0-nerix.in", "zero\r\n\r\n");
-	Write(r / "teste/0-nerix.ok", "answer 0\r\n");
-	Write(r / "teste/2-nerix.in", "two\n\n\n");
-	Write(r / "teste/2-nerix.ok", "answer 2\n");
-	Write(r / "teste/10-nerix.in", "ten\n");
-	Write(r / "teste/10-nerix.ok", "answer 10\n");
-	Write(r / "teste/teste.txt", "0 30\r\n2 30\r\n10 40\r\n");
-	Write(r / "enunt/nerix.pdf", "%PDF romanian\n");
-	Write(r / "enunt/nerix_magh.pdf", "%PDF hungarian\n");
-	Write(r / "surse/nerix.cpp", "// writes nerix.out\n");
-	Write(r / "surse/wrong_answer/greedy.cpp", "// wrong\n");
-	Write(r / "surse/brut.cpp", "// brute force\n");
-	Write(r / "surse/oficiala.c", "/* official */\n");
-	Write(r / "surse/sol_100p.cpp", "// full marks\n");
-	Write(r / "editorial/nerix.pdf", "%PDF editorial\n");
-	Write(r / "mirrors.json", "{}\n");
-}
-
 const Expect RomanianFacts = {
 	{{false, "0-nerix", "zero\r\n\r\n", "answer 0\r\n"},
 	 {false, "2-nerix", "two\n\n\n", "answer 2\n"},
@@ -184,19 +127,6 @@ const Expect RomanianFacts = {
 	 {"submissions/accepted/sol_100p.cpp", "// full marks\n"},
 	 {"submissions/wrong_answer/greedy.cpp", "// wrong\n"}},
 };
-
-// The same flat, the tests named grader_testN, their points in tests.txt,
-// the statement at the top.
-void RomanianFlat(const fs::path &r)
-{
-	Write(r / "grader_test1.in", "one\r\n");
-	Write(r / "grader_test1.ok", "answer 1\r\n");
-	Write(r / "grader_test2.in", "two\n");
-	Write(r / "grader_test2.ok", "answer 2\n\n");
-	Write(r / "tests.txt", "1 5\n2 5\n");
-	Write(r / "nerix.pdf", "%PDF romanian\n");
-	Write(r / "nerix_mgh.pdf", "%PDF hungarian\n");
-}
 
 const Expect RomanianFlatFacts = {
 	{{false, "grader_test1", "one\r\n", "answer 1\r\n"}, {false, "grader_test2", "two\n", "answer 2\n\n"}},
@@ -249,6 +179,7 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 	ZipOf(task, work / "task.zip", "nerix/");
 	const std::string romanian = ": a Romanian archive\n";
 	const std::string own = ": a task folder that verif-pack made (nerix/, nerix.zip)\n";
+	const std::string cms = ": a CMS task (italy_yaml)\n", kilonova = ": a Kilonova archive\n";
 	struct {
 		fs::path source;
 		std::vector<std::string> options;
@@ -270,21 +201,22 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		{out / "nerix.zip", {}, own.c_str(), FixtureFacts(icpc, true),
 		 "verif-pack: " + (out / "nerix.zip").string() + ":.timelimit: the time limit 2.5 s is not whole seconds"},
 		{work / "ro-out/nerix.zip", {}, own.c_str(), RomanianFacts},
-		{work / "ro-out/nerix-kilonova.zip", {}, ": a Kilonova archive that verif-pack made (nerix-kilonova.zip)\n",
+		{work / "ro-out/nerix-kilonova.zip", {}, kilonova.c_str(),
 		 [] {
 			 Expect e = RomanianFacts;
-			 e.tests[1].name = "1-nerix";
-			 e.tests[2].name = "2-nerix";
+			 e.tests[0].name = "0";
+			 e.tests[1].name = "1";
+			 e.tests[2].name = "2";
 			 e.submissions = {e.submissions[0]}; // the one that writes nerix.out
 			 std::swap(e.statements[0], e.statements[1]); // the archive says none is first
 			 return e;
 		 }()},
 		{work / "draft-out/nerix", {"--time-limit", "4"}, own.c_str(), FixtureFacts(icpc, true, "4", 512)},
 		{out / "nerix.zip", {"--memory", "100"}, own.c_str(), FixtureFacts(icpc, true, "2.5", 100)},
-		{out / "nerix-cms", {}, ": a CMS task that verif-pack made (nerix-cms/)\n",
+		{out / "nerix-cms", {}, cms.c_str(),
 		 [] { Expect e = FixtureFacts({"0", "1", "2", "3"}, true); e.submissions.clear(); return e; }()},
-		{out / "nerix-kilonova.zip", {}, ": a Kilonova archive that verif-pack made (nerix-kilonova.zip)\n",
-		 [] { Expect e = FixtureFacts({"0-nerix", "1-nerix", "2-nerix", "3-nerix"}, true); e.submissions.clear(); return e; }()},
+		{out / "nerix-kilonova.zip", {}, kilonova.c_str(),
+		 [] { Expect e = FixtureFacts({"0", "1", "2", "3"}, true); e.submissions.clear(); return e; }()},
 		{out / "nerix-ejudge", {}, ": an ejudge problem that verif-pack made (nerix-ejudge/)\n",
 		 [] { Expect e = FixtureFacts({"001", "002", "003", "004"}, false); e.title = "Nerix Fixture"; return e; }()},
 		{out / "nerix-dmoj", {}, ": a DMOJ problem that verif-pack made (nerix-dmoj/)\n",
@@ -319,10 +251,10 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 TEST_F(Formats, RomanianWarnings)
 {
 	fs::path r = work / "ro/nerix";
-	const std::string sources = "verif-pack: " + r.string() + ": 1 sources left out, as the archive does not say "
-				    "what they must get: surse/brut.cpp (put each into surse/accepted/, "
-				    "surse/wrong_answer/, ... to pack it)\n"
-				    "verif-pack: " + r.string() + ": 1 files left out, which no package has a place "
+	const std::string sources = "verif-pack: " + r.string() + ": 1 left out, sources of which the archive does not "
+				    "say what they must get (put each into surse/accepted/, surse/wrong_answer/, ... "
+				    "to pack it): surse/brut.cpp\n"
+				    "verif-pack: " + r.string() + ": 1 left out, files that no package has a place "
 				    "for: mirrors.json\n";
 	const std::string points = "verif-pack: " + r.string() + "/teste/teste.txt: its points (";
 	const std::string not_ours = ") are not the task's: every test is worth 5 in every package\n";
@@ -491,8 +423,9 @@ TEST_F(Formats, ZipsOfNoTaskAreRefused)
 		std::string message;
 	} cases[] = {
 		{work / "not.zip", "is not a zip file, or a damaged one"},
-		{work / "junk.zip", "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a Romanian "
-				    "archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made"},
+		{work / "junk.zip", "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a Polygon "
+				    "package (problem.xml), a CMS task (task.yaml), a Kilonova archive (grader.properties), "
+				    "a Romanian archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made"},
 	};
 	for (const auto &c : cases) {
 		Result r = RunPack({c.source.string(), out.string()});
@@ -513,13 +446,13 @@ TEST_F(Formats, OwnPackagesRefusedNameTheirFile)
 		std::function<void(const fs::path &)> change;
 		std::string file, message;
 	} cases[] = {
-		{"nerix-cms", [](const fs::path &p) { fs::remove(p / "output/output2.txt"); }, "/output/output2.txt",
-		 "is missing: the package is not whole"},
+		{"nerix-cms", [](const fs::path &p) { fs::remove(p / "output/output2.txt"); }, "/input/input2.txt",
+		 "has no answer: add output/output2.txt beside it"},
 		{"nerix-cms", [](const fs::path &p) { Write(p / "task.yaml", "title: [\n"); }, "/task.yaml:2:1", ""},
 		{"nerix-ejudge", [](const fs::path &p) { fs::remove(p / "tests/002.ans"); }, "/tests/002.ans",
 		 "is missing: the package is not whole"},
-		{"nerix-dmoj", [](const fs::path &) {}, "", "gives no time limit: give it with --time-limit SECONDS"},
-		{"nerix-dmoj", [](const fs::path &) {}, "", "gives no memory limit: give it with --memory MIB"},
+		{"nerix-dmoj", [](const fs::path &) {}, "/init.yml", "gives no time limit: give it with --time-limit SECONDS"},
+		{"nerix-dmoj", [](const fs::path &) {}, "/init.yml", "gives no memory limit: give it with --memory MIB"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.file);
