@@ -114,6 +114,15 @@ public:
 	}
 
 	void Put(const std::string &name, const std::string &bytes) { Write(source / name, bytes); }
+	// The Kilonova archive's tests ID-nerix.in and .ok renamed
+	// BEFORE ID AFTER.in and BEFORE ID AFTER OK.
+	void RenameTests(const std::string &before, const std::string &after, const std::string &ok)
+	{
+		for (const char *id : {"0", "1", "2", "10"}) {
+			fs::rename(source / (id + std::string("-nerix.in")), source / (before + id + after + ".in"));
+			fs::rename(source / (id + std::string("-nerix.ok")), source / (before + id + after + ok));
+		}
+	}
 	void Edit(const std::string &name, const std::string &from, const std::string &to)
 	{
 		std::string text = ::Read(source / name);
@@ -404,10 +413,7 @@ const Row KilonovaRows[] = {
 		 Replace(KilonovaRest, "accepted/12-100p", "accepted/12-100p")},
 	{"names without ids, in byte order",
 	 [](Convert &t) {
-		 for (const char *id : {"0", "1", "2", "10"}) {
-			 fs::rename(t.source / (std::string(id) + "-nerix.in"), t.source / (std::string("t") + id + "x.in"));
-			 fs::rename(t.source / (std::string(id) + "-nerix.ok"), t.source / (std::string("t") + id + "x.out"));
-		 }
+		 t.RenameTests("t", "x", ".out");
 		 t.Put("tests.txt", "0 0\n1 33\n2 34\n3 33\n");
 	 },
 	 {"", 0},
@@ -418,22 +424,12 @@ const Row KilonovaRows[] = {
 	 "secret 3 <- t2x.in, t2x.out: 7 | 28\n" +
 		 KilonovaRest},
 	{"ids at the end of the names",
-	 [](Convert &t) {
-		 for (const char *id : {"0", "1", "2", "10"}) {
-			 fs::rename(t.source / (std::string(id) + "-nerix.in"), t.source / (std::string("nerix.") + id + ".in"));
-			 fs::rename(t.source / (std::string(id) + "-nerix.ok"), t.source / (std::string("nerix.") + id + ".ok"));
-		 }
-	 },
+	 [](Convert &t) { t.RenameTests("nerix.", "", ".ok"); },
 	 {"", 0},
 	 "name Nerix Kilonova, time 0.5, memory 256\n" +
 		 Replace(Replace(Replace(KilonovaTests, "<- ", "<- nerix."), ", ", ", nerix."), "-nerix", "") + KilonovaRest},
 	{"grader_test names",
-	 [](Convert &t) {
-		 for (const char *id : {"0", "1", "2", "10"}) {
-			 fs::rename(t.source / (std::string(id) + "-nerix.in"), t.source / (std::string("grader_test") + id + ".in"));
-			 fs::rename(t.source / (std::string(id) + "-nerix.ok"), t.source / (std::string("grader_test") + id + ".ok"));
-		 }
-	 },
+	 [](Convert &t) { t.RenameTests("grader_test", "", ".ok"); },
 	 {"", 0},
 	 "name Nerix Kilonova, time 0.5, memory 256\n" +
 		 Replace(Replace(Replace(KilonovaTests, "<- ", "<- grader_test"), ", ", ", grader_test"), "-nerix", "") +

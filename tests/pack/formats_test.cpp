@@ -22,7 +22,10 @@ struct Expect {
 	std::string seconds; // as the ICPC package writes it: 2, 2.5
 	long memory;
 	std::string title;
-	std::vector<std::pair<std::string, std::string>> statements; // language, bytes: the first shown first
+	struct Shown {
+		std::string language, bytes, format = "pdf";
+	};
+	std::vector<Shown> statements; // the first shown first; CMS and DOMjudge show only PDFs
 	std::vector<std::pair<std::string, std::string>> submissions; // path, bytes
 };
 
@@ -75,7 +78,8 @@ void ExpectEveryPackage(const fs::path &out, const Expect &e)
 		EXPECT_NE(yaml.find("time_limit: " + e.seconds), std::string::npos) << yaml;
 	else
 		EXPECT_EQ(Read(icpc / ".timelimit"), e.seconds + "\n");
-	EXPECT_NE(yaml.find("name: " + e.title), std::string::npos) << yaml;
+	EXPECT_TRUE(yaml.find("name: " + e.title) != std::string::npos ||
+		    yaml.find("name:\n  en: " + e.title) != std::string::npos) << yaml;
 	std::string task = Read(cms / "task.yaml");
 	EXPECT_EQ(Line(task, "time_limit:"), "time_limit: " + CmsSeconds(e.seconds));
 	EXPECT_EQ(Line(task, "memory_limit:"), "memory_limit: " + std::to_string(e.memory));
@@ -89,27 +93,32 @@ void ExpectEveryPackage(const fs::path &out, const Expect &e)
 	EXPECT_EQ(Line(properties, "memory="), "memory=" + std::to_string(e.memory));
 	EXPECT_EQ(Line(properties, "problem_name="), "problem_name=" + e.title);
 
-	// The statements, the first where DOMjudge and CMS show it.
-	for (const auto &[language, bytes] : e.statements) {
-		fs::path folder = icpc / (draft ? "statement" : "problem_statement");
-		fs::path named = folder / ("problem." + language + ".pdf");
-		EXPECT_EQ(Read(fs::exists(named) ? named : folder / "problem.pdf"), bytes) << language;
-		EXPECT_EQ(Member(kn, "attachments/statement-" + language + ".pdf"), bytes) << language;
-	}
-	if (!e.statements.empty()) {
-		EXPECT_EQ(Member(zip, "problem_statement/problem.pdf"), e.statements[0].second);
-		EXPECT_EQ(Line(task, "primary_language:"), "primary_language: " + e.statements[0].first);
-	}
+	// The statements, the first PDF where DOMjudge and CMS show it.
 	const std::map<std::string, std::string> cmsNames = {{"en", "english"}, {"ro", "romanian"}, {"hu", "hungarian"}};
-	for (const auto &[language, bytes] : e.statements)
-		EXPECT_EQ(Read(cms / "statement" / (cmsNames.at(language) + ".pdf")), bytes) << language;
-	EXPECT_EQ(fs::exists(cms / "statement"), !e.statements.empty());
+	const Expect::Shown *first = nullptr;
+	for (const Expect::Shown &st : e.statements) {
+		fs::path folder = icpc / (draft ? "statement" : "problem_statement");
+		fs::path named = folder / ("problem." + st.language + "." + st.format);
+		EXPECT_EQ(Read(fs::exists(named) ? named : folder / ("problem." + st.format)), st.bytes) << st.language;
+		EXPECT_EQ(Member(kn, "attachments/statement-" + st.language + "." + st.format), st.bytes) << st.language;
+		if (st.format != "pdf")
+			continue;
+		EXPECT_EQ(Read(cms / "statement" / (cmsNames.at(st.language) + ".pdf")), st.bytes) << st.language;
+		if (first == nullptr)
+			first = &st;
+	}
+	if (first != nullptr) {
+		EXPECT_EQ(Member(zip, "problem_statement/problem.pdf"), first->bytes);
+		EXPECT_EQ(Line(task, "primary_language:"), "primary_language: " + first->language);
+	}
+	EXPECT_EQ(fs::exists(cms / "statement"), first != nullptr);
 
 	// The submissions in their folders.
 	for (const auto &[path, bytes] : e.submissions) {
 		EXPECT_EQ(Read(icpc / path), bytes) << path;
 		EXPECT_EQ(Member(zip, path), bytes) << path;
-		if (fs::path(path).extension() == ".cpp") {
+		// DMOJ cannot ask a submission to be rejected in any way.
+		if (fs::path(path).extension() == ".cpp" && path.find("/rejected/") == std::string::npos) {
 			EXPECT_EQ(Read(dmoj / path), bytes) << path;
 		}
 	}
@@ -133,6 +142,40 @@ const Expect RomanianFlatFacts = {
 	"1.5", 64, "Nerix",
 	{{"ro", "%PDF romanian\n"}, {"hu", "%PDF hungarian\n"}},
 	{},
+};
+
+// The sources of sources.h, as every package shows them.
+const std::vector<std::pair<std::string, std::string>> PolygonSolutions = {
+	{"submissions/accepted/main.cpp", "// solution\r\n"},
+	{"submissions/accepted/other.py", "// solution\r\n"},
+	{"submissions/wrong_answer/wa.cpp", "// solution\r\n"},
+	{"submissions/time_limit_exceeded/tl.cpp", "// solution\r\n"},
+	{"submissions/rejected/ml.cpp", "// solution\r\n"},
+	{"submissions/rejected/rj.cpp", "// solution\r\n"},
+	{"submissions/rejected/pe.cpp", "// solution\r\n"},
+	{"submissions/rejected/fl.cpp", "// solution\r\n"},
+	{"submissions/rejected/tm.cpp", "// solution\r\n"},
+};
+const Expect PolygonFacts = {
+	{{true, "01", "1 2\r\n", "3\r\n"}, {false, "02", "10\n\n\n", "55\n\n"}, {false, "03", "7", "28"}},
+	"2.5", 256, "Nerix & Co",
+	{{"en", "%PDF-1.5 en\n"}, {"ro", "%PDF-1.5 ro\n"}},
+	PolygonSolutions,
+};
+const Expect CmsFacts = {
+	{{true, "0", "1 2\r\n", "3\r\n"}, {false, "1", "10\n\n\n", "55\n\n"}, {false, "2", "7", "28"}},
+	"1.5", 128, "Nerix CMS",
+	{{"en", "%PDF-1.5 en\n"}, {"ro", "%PDF-1.5 ro\n"}},
+	{},
+};
+const Expect KilonovaFacts = {
+	{{true, "0", "1 2\r\n", "3\r\n"}, {false, "1", "10\n\n\n", "55\n\n"}, {false, "2", "7", "28"},
+	 {false, "10", "8\n", "36\n"}},
+	"0.5", 256, "Nerix Kilonova",
+	{{"en", "# Nerix\n", "md"}, {"ro", "%PDF-1.5 ro\n"}},
+	{{"submissions/accepted/12-100p.cpp", "int main() {}\n"},
+	 {"submissions/rejected/13-33p.py", "print()\n"},
+	 {"submissions/rejected/14-0p.cpp", "int main() { return 1; }\n"}},
 };
 
 // The fixture of fixture.h, as every package shows it; names is what
@@ -177,6 +220,11 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 	RomanianFlat(work / "flat");
 	ZipOf(work / "flat", work / "flat.zip", "");
 	ZipOf(task, work / "task.zip", "nerix/");
+	PolygonPackage(work / "polygon");
+	ZipOf(work / "polygon", work / "nerix-7$linux.zip", ""); // as Polygon names it
+	CmsTask(work / "cms");
+	KilonovaArchive(work / "kilonova");
+	ZipOf(work / "kilonova", work / "nerix-kn.zip", "");
 	const std::string romanian = ": a Romanian archive\n";
 	const std::string own = ": a task folder that verif-pack made (nerix/, nerix.zip)\n";
 	const std::string cms = ": a CMS task (italy_yaml)\n", kilonova = ": a Kilonova archive\n";
@@ -190,6 +238,10 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		{work / "ro/nerix", {"--time-limit", "2", "--memory", "256"}, romanian.c_str(), RomanianFacts},
 		{work / "nerix-ro.zip", {"--time-limit=2", "--memory=256"}, romanian.c_str(), RomanianFacts},
 		{work / "flat.zip", {"--time-limit", "1.5", "--memory", "64"}, romanian.c_str(), RomanianFlatFacts},
+		{work / "polygon", {}, ": a Polygon package\n", PolygonFacts},
+		{work / "nerix-7$linux.zip", {}, ": a Polygon package\n", PolygonFacts},
+		{work / "cms", {}, cms.c_str(), CmsFacts},
+		{work / "nerix-kn.zip", {}, kilonova.c_str(), KilonovaFacts},
 		// An ICPC task folder: as it is, zipped, and its limits given.
 		{task, {}, "", FixtureFacts(icpc, true)},
 		{work / "task.zip", {}, ": an ICPC task folder\n", FixtureFacts(icpc, true)},
@@ -240,8 +292,8 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		fs::remove_all(out2());
 	}
 	// Nothing beside the sources (nerix out ro ro-out flat draft draft-out
-	// tmp and three zips), and no stage left.
-	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 11);
+	// tmp polygon cms kilonova and five zips), and no stage left.
+	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 16);
 	EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -336,6 +388,56 @@ TEST_F(Formats, RefusalsNameTheSourcesOwnFileAndWriteNothing)
 		EXPECT_NE(run.err.find("verif-pack: " + file + ": " + c.message), std::string::npos) << run.err;
 		EXPECT_FALSE(fs::exists(out));
 		fs::remove(work / "nerix.zip");
+	}
+}
+
+// The same of a Polygon package, a CMS task and a Kilonova archive, a
+// folder or a zip: the fault names the file of the source.
+TEST_F(Formats, RefusalsOfEachFormatNameItsFile)
+{
+	using Change = std::function<void(const fs::path &)>;
+	auto edit = [](const std::string &name, const std::string &from, const std::string &to) {
+		return [=](const fs::path &t) {
+			std::string text = Read(t / name);
+			text.replace(text.find(from), from.size(), to);
+			Write(t / name, text);
+		};
+	};
+	struct {
+		void (*make)(const fs::path &);
+		Change change;
+		bool zip;
+		std::string file, message;
+	} cases[] = {
+		{PolygonPackage, edit("problem.xml", "</names>", "</name>"), true, ":problem.xml:6",
+		 "is not well-formed XML: Start-end tags mismatch"},
+		{PolygonPackage, [](const fs::path &t) { fs::remove(t / "tests/02"); }, false, "/tests/02",
+		 "is missing: problem.xml lists test 02"},
+		{CmsTask, [](const fs::path &t) { fs::remove(t / "output/output1.txt"); }, true, ":input/input1.txt",
+		 "has no answer: add output/output1.txt beside it"},
+		{CmsTask, edit("task.yaml", "memory_limit: 128\n", ""), false, "/task.yaml",
+		 "gives no memory limit: give it with --memory MIB"},
+		{KilonovaArchive, edit("grader.properties", "time=0.500000\n", ""), true, ":grader.properties",
+		 "gives no time limit: give it with --time-limit SECONDS"},
+		{KilonovaArchive, [](const fs::path &t) { Write(t / "2-nerix.ok", "\xEF\xBB\xBF" "28"); }, false,
+		 "/2-nerix.ok", "starts with a UTF-8 byte-order mark"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.file + (c.zip ? " zip" : ""));
+		fs::path folder = work / "source", source = folder;
+		fs::remove_all(folder);
+		c.make(folder);
+		c.change(folder);
+		if (c.zip) {
+			source = work / "source.zip";
+			ZipOf(folder, source, "");
+		}
+		Result run = PackInto(source, out);
+		EXPECT_EQ(run.status, 1);
+		EXPECT_NE(run.err.find("verif-pack: " + source.string() + c.file + ": " + c.message), std::string::npos)
+			<< run.err;
+		EXPECT_FALSE(fs::exists(out));
+		fs::remove(work / "source.zip");
 	}
 }
 
