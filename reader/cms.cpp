@@ -257,9 +257,9 @@ void Reader::solutions()
 
 } // namespace
 
-bool IsCms(const Archive &a)
+bool IsCms(const Archive &source)
 {
-	return a.has(TaskYaml);
+	return source.has(TaskYaml);
 }
 
 void ConvertCms(Conversion &c)

@@ -311,10 +311,10 @@ void Reader::stage_submissions()
 
 } // namespace
 
-bool IsKilonova(const Archive &a)
+bool IsKilonova(const Archive &source)
 {
-	return a.has(Properties) ||
-	       std::any_of(a.names().begin(), a.names().end(),
+	return source.has(Properties) ||
+	       std::any_of(source.names().begin(), source.names().end(),
 			   [](const std::string &n) { return n.rfind("attachments/", 0) == 0; });
 }
 

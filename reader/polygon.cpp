@@ -237,9 +237,9 @@ size_t Line(const std::string &text, ptrdiff_t offset)
 
 } // namespace
 
-bool IsPolygon(const Archive &a)
+bool IsPolygon(const Archive &source)
 {
-	return a.has(Xml);
+	return source.has(Xml);
 }
 
 void ConvertPolygon(Conversion &c)
