@@ -10,6 +10,23 @@
 
 namespace {
 
+// The most bytes of a value that ejudge's parser takes (parsecfg.c reads
+// it into 1024 with its end): a longer one stops the whole contest's
+// serve.cfg.
+const size_t ValueMost = 1023;
+
+// The title as long_name holds it: cut at the end of a character within
+// what the parser takes.
+std::string LongName(const std::string &title)
+{
+	if (title.size() <= ValueMost)
+		return title;
+	size_t end = ValueMost;
+	while (end > 0 && ((unsigned char)title[end] & 0xc0) == 0x80)
+		end--;
+	return title.substr(0, end);
+}
+
 // A value of ejudge's configuration: quoted, with \ and " escaped and
 // control characters (a line break in a title) made spaces.
 std::string Quoted(const std::string &s)
@@ -70,7 +87,7 @@ void WriteEjudge(Out &out)
 		"[problem]\n"
 		"short_name = \"nerix\"\n"
 		"internal_name = \"nerix\"\n"
-		"long_name = " + Quoted(task.title) + "\n"
+		"long_name = " + Quoted(LongName(task.title)) + "\n"
 		"use_stdin = 0\n"
 		"use_stdout = 0\n"
 		"input_file = \"nerix.in\"\n"
@@ -88,4 +105,13 @@ void WriteEjudge(Out &out)
 	if (!zeros.empty())
 		cfg += "test_score_list = \"" + zeros + "\"\n";
 	WriteFile(dir / "problem.cfg", cfg);
+}
+
+std::vector<std::string> EjudgeWarnings(const Task &task)
+{
+	if (task.title.size() <= ValueMost)
+		return {};
+	return {"nerix-ejudge/problem.cfg: long_name: the title is " + std::to_string(task.title.size()) +
+		" bytes, and ejudge's parser takes at most " + std::to_string(ValueMost) + ": cut to " +
+		std::to_string(LongName(task.title).size())};
 }

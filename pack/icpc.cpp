@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -166,11 +167,18 @@ private:
 		step(std::nullopt);
 	}
 
-	// A node's tag, unless it is the plain or quoted form's own, and its
+	// A node's tag, unless it is the plain or quoted form's own, as the
+	// file wrote it or in its short form: !!str, !local, and only a tag of
+	// another handle in full, which the parser gives resolved; and its
 	// anchor, numbered as the parser numbers them.
 	void props(const std::string &tag, YAML::anchor_t anchor)
 	{
-		if (!tag.empty() && tag != "?" && tag != "!")
+		const std::string yaml_org = "tag:yaml.org,2002:";
+		if (tag.rfind(yaml_org, 0) == 0)
+			out_ << YAML::SecondaryTag(tag.substr(yaml_org.size()));
+		else if (tag.size() > 1 && tag[0] == '!')
+			out_ << YAML::LocalTag(tag.substr(1));
+		else if (!tag.empty() && tag != "?" && tag != "!")
 			out_ << YAML::VerbatimTag(tag);
 		if (anchor != YAML::NullAnchor)
 			out_ << YAML::Anchor(std::to_string(anchor));
@@ -274,6 +282,25 @@ const Statement *DomjudgeStatement(const Task &task)
 	return s != nullptr ? s : StatementIn(task, "txt");
 }
 
+// The folders of the submissions of several files
+// (submissions/accepted/multi/), each once, with a trailing slash: DOMjudge
+// takes a folder's files for one submission only when the zip has the
+// folder's own entry.
+std::vector<std::string> SubmissionFolders(const std::vector<std::string> &members)
+{
+	std::set<std::string> folders;
+	for (const std::string &member : members) {
+		fs::path p = member;
+		auto part = p.begin();
+		if (*part != "submissions" || std::distance(p.begin(), p.end()) < 4)
+			continue;
+		std::string folder = part->string() + "/";
+		folder += (++part)->string() + "/";
+		folders.insert(folder + (++part)->string() + "/");
+	}
+	return {folders.begin(), folders.end()};
+}
+
 } // namespace
 
 void WriteIcpc(Out &out)
@@ -300,10 +327,15 @@ void WriteIcpc(Out &out)
 	for (fs::recursive_directory_iterator it(dir), end; it != end; ++it)
 		if (it->is_regular_file())
 			members.push_back(it->path().lexically_relative(dir).string());
+	std::vector<std::string> folders = SubmissionFolders(members);
+	members.insert(members.end(), folders.begin(), folders.end());
 	std::sort(members.begin(), members.end());
 	Zip zip(out.dir / "nerix.zip");
 	for (const std::string &member : members)
-		zip.add_file(member, dir / member);
+		if (member.back() == '/')
+			zip.add_folder(member);
+		else
+			zip.add_file(member, dir / member);
 	if (const Statement *s = DomjudgeStatement(task))
 		zip.add_file("problem_statement/problem." + s->format, s->path);
 	zip.close();

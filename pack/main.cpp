@@ -274,8 +274,8 @@ int Run(const fs::path &source, const fs::path &out, const Options &options)
 	if (SayAll(faults) != 0)
 		return 1;
 	std::vector<std::string> warnings = r.task.warnings;
-	std::vector<std::string> kilonova = KilonovaWarnings(r.task);
-	warnings.insert(warnings.end(), kilonova.begin(), kilonova.end());
+	for (const std::vector<std::string> &more : {EjudgeWarnings(r.task), KilonovaWarnings(r.task)})
+		warnings.insert(warnings.end(), more.begin(), more.end());
 	for (const std::string &w : warnings)
 		(void)std::fprintf(stderr, "verif-pack: %s\n", w.c_str());
 	std::string manifest;

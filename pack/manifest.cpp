@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <unordered_set>
@@ -39,11 +38,36 @@ std::string PartsDigest()
 	return hex.str();
 }
 
+// A name in the record: quoted, with \, " and line breaks escaped, so that
+// any name stays on its own line and reads back as it was.
 std::string Quote(const std::string &s)
 {
-	std::ostringstream q;
-	q << std::quoted(s);
-	return q.str();
+	std::string q = "\"";
+	for (char c : s) {
+		if (c == '\\' || c == '"')
+			q += '\\';
+		q += c == '\n' ? std::string("\\n") : std::string(1, c);
+	}
+	return q + "\"";
+}
+
+// Reads a name that Quote wrote; false when there is none.
+bool Unquote(std::istream &in, std::string &s)
+{
+	char c = 0;
+	if (!(in >> c) || c != '"')
+		return false;
+	s.clear();
+	while (in.get(c) && c != '"') {
+		if (c == '\\') {
+			if (!in.get(c))
+				return false;
+			if (c == 'n')
+				c = '\n';
+		}
+		s += c;
+	}
+	return in && c == '"';
 }
 
 // The stamp of path inside out, links not followed; false when it is gone.
@@ -70,9 +94,10 @@ std::string Manifest(const Task &task, const fs::path &out)
 	(void)stat("/proc/self/exe", &self);
 	m << "verif-pack " VERIF_VERSION " " << self.st_dev << " " << self.st_ino << " " << self.st_size
 	  << " " << self.st_mtim.tv_sec << "." << self.st_mtim.tv_nsec << " parts " << PartsDigest() << "\n";
-	m << "task " << Quote(fs::absolute(task.dir).string()) << "\n";
+	// The folder's real path: with its files and problem.yaml it decides
+	// the uuid, which comes from the folder's name.
+	m << "task " << Quote(RealPath(task.dir).string()) << "\n";
 	m << "out " << Quote(fs::absolute(out).string()) << "\n";
-	m << "uuid " << task.uuid << "\n";
 	for (const Source &file : task.files)
 		m << Quote(file.relative.string()) << " " << file.st.dev << " " << file.st.ino << " "
 		  << file.st.size << " " << file.st.mtime_ns << " " << file.st.ctime_ns << "\n";
@@ -96,7 +121,10 @@ bool ReadRecord(const fs::path &out, Record &record)
 		std::istringstream words(line);
 		std::string kind;
 		Stamp s;
-		words >> kind >> std::quoted(s.path) >> s.ino;
+		words >> kind;
+		if (!Unquote(words, s.path))
+			return false;
+		words >> s.ino;
 		if (kind == "=")
 			words >> s.size >> s.mtime_ns >> s.ctime_ns;
 		if (!words)

@@ -1,7 +1,8 @@
 // The record of the packages in an output folder: what they were made from
-// (every file's identity as stat() sees it, ctime too, which a copy that
-// keeps the mtime still changes, the task's uuid, and the identity of
-// verif-pack and of its parts), then every entry of every package as it was
+// (the task folder's real path, every file's identity as stat() sees it,
+// ctime too, which a copy that keeps the mtime still changes, and the
+// identity of verif-pack and of its parts), then every entry of every
+// package as it was
 // left. The packages are this program's only when the record lists them,
 // and up to date only when they still are as it says.
 #ifndef MANIFEST_H

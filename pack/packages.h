@@ -21,8 +21,9 @@ void WriteEjudge(Out &out);   // nerix-ejudge/
 void WriteDmoj(Out &out);     // nerix-dmoj/
 void WriteKilonova(const Out &out); // nerix-kilonova.zip, from nerix.zip
 
-// What the task becomes on Kilonova that differs from the other judges:
-// a line each, said on every run.
+// What the task becomes on ejudge and on Kilonova that differs from the
+// other judges: a line each, said on every run.
+std::vector<std::string> EjudgeWarnings(const Task &task);
 std::vector<std::string> KilonovaWarnings(const Task &task);
 
 // The member of nerix.zip that holds test's input (or its answer).

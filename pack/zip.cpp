@@ -1,12 +1,12 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include "output.h"
@@ -53,6 +53,65 @@ unsigned long long Get(const unsigned char *bytes, int size)
 	return value;
 }
 
+unsigned long long Get(const std::string &bytes, size_t at, int size)
+{
+	return Get(reinterpret_cast<const unsigned char *>(bytes.data()) + at, size);
+}
+
+// A member past this size may need zip64: deflate may make it larger, by
+// far less than 16 MiB.
+const unsigned long long Zip64From = 0xffffffffULL - (1 << 24);
+
+// The flags of a member named name: bit 11, the name is UTF-8, for a name
+// beyond ASCII, which a reader would otherwise take as CP437.
+unsigned long Flags(const std::string &name)
+{
+	bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; });
+	return ascii ? 0 : 1 << 11;
+}
+
+// Reads size bytes at offset of f; false when they are not there.
+bool ReadAt(FILE *f, unsigned long long offset, std::string &bytes, size_t size)
+{
+	bytes.assign(size, '\0');
+	return fseeko(f, (off_t)offset, SEEK_SET) == 0 && std::fread(bytes.data(), 1, size, f) == size;
+}
+
+// The central directory of f, an archive of ours, read whole: its members
+// and bytes, and where it starts. The archive has no comment, so that its
+// end is its last 22 bytes, and, when it is zip64, the locator of its
+// zip64 end the 20 before.
+bool ReadDirectory(FILE *f, unsigned long long &count, std::string &dir, unsigned long long &at)
+{
+	std::string tail;
+	std::string end;
+	if (fseeko(f, 0, SEEK_END) != 0)
+		return false;
+	auto size = (unsigned long long)ftello(f);
+	if (size < 22 || !ReadAt(f, size - 22, tail, 22) || Get(tail, 0, 4) != 0x06054b50)
+		return false;
+	count = Get(tail, 10, 2);
+	unsigned long long dir_size = Get(tail, 12, 4);
+	at = Get(tail, 16, 4);
+	if (size >= 42 && ReadAt(f, size - 42, end, 20) && Get(end, 0, 4) == 0x07064b50) {
+		if (!ReadAt(f, Get(end, 8, 8), end, 56) || Get(end, 0, 4) != 0x06064b50)
+			return false;
+		count = Get(end, 32, 8);
+		dir_size = Get(end, 40, 8);
+		at = Get(end, 48, 8);
+	}
+	return dir_size <= size && ReadAt(f, at, dir, dir_size);
+}
+
+// The length of the central record at at of dir, or 0 when there is none.
+size_t Record(const std::string &dir, size_t at)
+{
+	if (at + 46 > dir.size() || Get(dir, at, 4) != 0x02014b50)
+		return 0;
+	size_t length = 46 + Get(dir, at + 28, 2) + Get(dir, at + 30, 2) + Get(dir, at + 32, 2);
+	return at + length <= dir.size() ? length : 0;
+}
+
 } // namespace
 
 Zip::Zip(const fs::path &path) : path_(path), zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE))
@@ -63,8 +122,6 @@ Zip::Zip(const fs::path &path) : path_(path), zip_(zipOpen64(path.c_str(), APPEN
 
 Zip::~Zip()
 {
-	if (source_ != nullptr)
-		(void)unzClose((unzFile)source_);
 	if (zip_ != nullptr)
 		(void)zipClose((zipFile)zip_, nullptr);
 }
@@ -77,10 +134,24 @@ void Zip::open_member(const std::string &name, int method, bool raw, unsigned lo
 	info.external_fa = (S_IFREG | (mode & 0777)) << 16;
 	readable_ &= mode;
 	count_++;
+	zip64_ = zip64_ || size >= Zip64From;
 	if (zipOpenNewFileInZip4_64((zipFile)zip_, name.c_str(), &info, nullptr, 0, nullptr, 0,
 				    nullptr, method, Z_DEFAULT_COMPRESSION, raw ? 1 : 0,
 				    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-				    MadeByUnix, 0, size >= 0xffffffffULL ? 1 : 0) != ZIP_OK)
+				    MadeByUnix, Flags(name), size >= Zip64From ? 1 : 0) != ZIP_OK)
+		throw WriteError(path_, "cannot add " + name);
+}
+
+void Zip::add_folder(const std::string &name)
+{
+	zip_fileinfo info{};
+	info.dosDate = DosDate(MadeTime());
+	info.external_fa = (S_IFDIR | 0755) << 16 | 0x10; // and MS-DOS's mark of a folder
+	count_++;
+	if (zipOpenNewFileInZip4_64((zipFile)zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
+				    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, MadeByUnix,
+				    Flags(name), 0) != ZIP_OK ||
+	    zipCloseFileInZip((zipFile)zip_) != ZIP_OK)
 		throw WriteError(path_, "cannot add " + name);
 }
 
@@ -117,26 +188,43 @@ void Zip::add_file(const std::string &name, const fs::path &from)
 		throw WriteError(path_, "cannot add " + name);
 }
 
+// The member whose central record is at at of dir. The zip64 field holds,
+// in this order, each of the size, the compressed size and the offset that
+// stands at 0xffffffff in the record.
+Zip::Stored Zip::stored(const std::string &dir, size_t at)
+{
+	Stored m{(unsigned)Get(dir, at + 10, 2), (unsigned)Get(dir, at + 12, 4), (unsigned)Get(dir, at + 16, 4),
+		 (unsigned)(Get(dir, at + 38, 4) >> 16), Get(dir, at + 20, 4), Get(dir, at + 24, 4),
+		 Get(dir, at + 42, 4)};
+	size_t first = at + 46 + Get(dir, at + 28, 2);
+	size_t end = first + Get(dir, at + 30, 2);
+	for (size_t e = first; e + 4 <= end; e += 4 + Get(dir, e + 2, 2)) {
+		size_t v = e + 4;
+		size_t last = std::min<size_t>(end, v + Get(dir, e + 2, 2));
+		for (unsigned long long *field : {&m.size, &m.compressed, &m.offset})
+			if (Get(dir, e, 2) == 1 && *field == 0xffffffff && v + 8 <= last) {
+				*field = Get(dir, v, 8);
+				v += 8;
+			}
+	}
+	return m;
+}
+
+// Reads the central directory of from, where each member is.
 void Zip::open_source(const fs::path &from)
 {
-	if (source_ != nullptr)
-		(void)unzClose((unzFile)source_);
 	members_.clear();
 	source_path_ = from;
-	source_ = unzOpen64(from.c_str());
-	if (source_ == nullptr)
+	source_.reset(std::fopen(from.c_str(), "rb"));
+	unsigned long long count = 0;
+	unsigned long long dir_at = 0;
+	std::string dir;
+	if (source_ == nullptr || !ReadDirectory(source_.get(), count, dir, dir_at))
 		throw WriteError(from, "cannot be read as a zip archive");
-	auto *uz = (unzFile)source_;
-	int status = unzGoToFirstFile(uz);
-	for (; status == UNZ_OK; status = unzGoToNextFile(uz)) {
-		char name[4096];
-		unz64_file_pos pos{};
-		if (unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-		    unzGetFilePos64(uz, &pos) != UNZ_OK)
-			break;
-		members_[name] = {pos.pos_in_zip_directory, pos.num_of_file};
-	}
-	if (status != UNZ_END_OF_LIST_OF_FILE)
+	size_t at = 0;
+	for (size_t length = 0; count > 0 && (length = Record(dir, at)) != 0; count--, at += length)
+		members_[dir.substr(at + 46, Get(dir, at + 28, 2))] = stored(dir, at);
+	if (count != 0)
 		throw WriteError(from, "cannot be read as a zip archive");
 }
 
@@ -144,43 +232,60 @@ void Zip::add_member(const std::string &name, const fs::path &from, const std::s
 {
 	if (source_ == nullptr || source_path_ != from)
 		open_source(from);
-	auto *uz = (unzFile)source_;
 	auto at = members_.find(member);
-	unz64_file_pos pos{};
-	if (at != members_.end())
-		pos = {at->second.first, at->second.second};
-	unz_file_info64 info{};
-	int method = 0;
-	int level = 0;
-	if (at == members_.end() || unzGoToFilePos64(uz, &pos) != UNZ_OK ||
-	    unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-	    unzOpenCurrentFile2(uz, &method, &level, 1) != UNZ_OK)
+	if (at == members_.end())
 		throw WriteError(from, "has no member " + member);
-	open_member(name, method, true, info.uncompressed_size, info.dosDate, info.external_fa >> 16);
-	std::unique_ptr<char[]> buffer(new char[Chunk]);
-	int n;
-	while ((n = unzReadCurrentFile(uz, buffer.get(), (unsigned)Chunk)) > 0)
-		write(buffer.get(), (size_t)n);
-	if (n < 0 || unzCloseCurrentFile(uz) != UNZ_OK)
+	const Stored &m = at->second;
+	// The data follows the member's local header and the name and extra
+	// field that it gives.
+	std::string local;
+	FILE *f = source_.get();
+	if (!ReadAt(f, m.offset, local, 30) || Get(local, 0, 4) != 0x04034b50 ||
+	    fseeko(f, (off_t)(m.offset + 30 + Get(local, 26, 2) + Get(local, 28, 2)), SEEK_SET) != 0)
 		throw WriteError(from, "cannot read its member " + member);
-	if (zipCloseFileInZipRaw64((zipFile)zip_, info.uncompressed_size, info.crc) != ZIP_OK)
+	open_member(name, (int)m.method, true, std::max(m.size, m.compressed), m.dos_date, m.mode);
+	std::unique_ptr<char[]> buffer(new char[Chunk]);
+	for (unsigned long long left = m.compressed; left > 0;) {
+		size_t n = (size_t)std::min<unsigned long long>(left, Chunk);
+		if (std::fread(buffer.get(), 1, n, f) != n)
+			throw WriteError(from, "cannot read its member " + member);
+		write(buffer.get(), n);
+		left -= n;
+	}
+	if (zipCloseFileInZipRaw64((zipFile)zip_, m.size, m.crc) != ZIP_OK)
 		throw WriteError(path_, "cannot add " + name);
 }
 
 void Zip::close()
 {
-	if (source_ != nullptr) {
-		(void)unzClose((unzFile)source_);
-		source_ = nullptr;
-	}
+	source_.reset();
 	int status = zipClose((zipFile)zip_, nullptr);
 	zip_ = nullptr;
 	if (status != ZIP_OK)
 		throw WriteError(path_, "cannot be written");
+	if (zip64_)
+		made_on_unix();
 	if (count_ >= 0xffff)
 		end_zip64();
 	if (chmod(path_.c_str(), 0600 | (readable_ & 044)) != 0)
 		throw WriteError(path_, std::string("cannot set its permissions: ") + std::strerror(errno));
+}
+
+// Marks every member made on Unix again: minizip marks a zip64 one made on
+// MS-DOS, whose readers take no permissions from it.
+void Zip::made_on_unix()
+{
+	std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(path_.c_str(), "r+b"), std::fclose);
+	unsigned long long count = 0;
+	unsigned long long dir_at = 0;
+	std::string dir;
+	if (!f || !ReadDirectory(f.get(), count, dir, dir_at))
+		throw WriteError(path_, "cannot be read again");
+	for (size_t at = 0, length = 0; (length = Record(dir, at)) != 0; at += length)
+		dir[at + 5] = (char)(MadeByUnix >> 8);
+	if (fseeko(f.get(), (off_t)dir_at, SEEK_SET) != 0 || std::fwrite(dir.data(), 1, dir.size(), f.get()) != dir.size() ||
+	    std::fclose(f.release()) != 0)
+		throw WriteError(path_, "cannot be written");
 }
 
 // Puts the zip64 end of the central directory, and its locator, before the

@@ -1,9 +1,11 @@
 // The mistakes of a task folder that every judge would take without a
 // word: answers that no output can match, keys that the format does not
-// have, a time limit that Kattis does not take, and the shipped placeholder
-// packed as if it were the task.
+// have, names that are not UTF-8 or that differ only in case, a time limit
+// that Kattis does not take, and the shipped placeholder packed as if it
+// were the task.
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "task.h"
@@ -90,6 +92,7 @@ struct Checker {
 		task.warnings.push_back(p.string() + ": " + text);
 	}
 	void keys(const YAML::Node &map, const std::string &where, const Keys &known);
+	void packed_names();
 	void answer(const fs::path &path);
 	void time_limit();
 	void placeholder();
@@ -105,13 +108,55 @@ void Checker::keys(const YAML::Node &map, const std::string &where, const Keys &
 		std::string inner = where.empty() ? key : (where + ".").append(key);
 		if (std::find(names.begin(), names.end(), key) == names.end()) {
 			std::string like = Resembles(key, names);
-			warn(task.dir / ("problem.yaml:" + std::to_string(pair.first.Mark().line + 1)),
-			     "the key '" + inner + "' is not of the " +
-				     (task.draft ? "2023-07-draft" : "legacy") +
-				     " format, and problemtools refuses it" +
-				     (like.empty() ? std::string() : "; did you mean '" + like + "'?"));
+			faults.push_back({(task.dir / ("problem.yaml:" + std::to_string(pair.first.Mark().line + 1))).string(),
+					  "the key '" + inner + "' is not of the " +
+						  (task.draft ? "2023-07-draft" : "legacy") +
+						  " format, and problemtools refuses it: " +
+						  (like.empty() ? std::string("remove it")
+								: "did you mean '" + like + "'?")});
 		} else if (known.count(inner) != 0 && pair.second.IsMap()) {
 			keys(pair.second, inner, known);
+		}
+	}
+}
+
+std::string FoldCase(std::string s)
+{
+	std::transform(s.begin(), s.end(), s.begin(),
+		       [](char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; });
+	return s;
+}
+
+// The names that the packages hold as the folder has them: every file
+// copied as it is and every test's input (its answer has the same name).
+// Each name, and each of its folders, must be UTF-8, which is what the
+// zips and the judges' files hold names in; and no two of them may differ
+// only in case, or on a Windows or macOS disk one would replace the other.
+void Checker::packed_names()
+{
+	std::vector<fs::path> packed;
+	std::transform(task.extra.begin(), task.extra.end(), std::back_inserter(packed),
+		       [](const Source &file) { return file.relative; });
+	std::transform(task.tests.begin(), task.tests.end(), std::back_inserter(packed),
+		       [&](const Test &test) { return test.in.lexically_relative(task.dir); });
+	std::sort(packed.begin(), packed.end());
+	std::map<std::string, fs::path> seen; // each name folded, as first seen
+	for (const fs::path &name : packed) {
+		fs::path prefix;
+		for (const fs::path &part : name) {
+			prefix /= part;
+			auto [first, added] = seen.emplace(FoldCase(prefix.string()), prefix);
+			if (!added && first->second != prefix)
+				faults.push_back({(task.dir / prefix).string(),
+						  "differs only in case from " + first->second.string() +
+							  ", which one would replace on a Windows or macOS disk: "
+							  "rename one of them"});
+			else if (added && !IsUtf8(part.string()))
+				faults.push_back({(task.dir / prefix).string(),
+						  "its name is not UTF-8, which the packages hold names in: "
+						  "rename it"});
+			if (!added)
+				first->second = prefix;
 		}
 	}
 }
@@ -158,9 +203,44 @@ void CheckFolder(Task &task, std::vector<Fault> &faults)
 	Checker c{task, faults};
 	c.placeholder();
 	c.keys(task.yaml, "", Known(task.draft));
+	c.packed_names();
 	c.time_limit();
 	for (const Test &test : task.tests)
 		c.answer(test.answer);
+}
+
+bool IsUtf8(std::string_view s)
+{
+	for (size_t i = 0; i < s.size();) {
+		auto c = (unsigned char)s[i];
+		// The bytes after the first, and the least character of that
+		// length: each in its shortest form.
+		size_t n = 0;
+		unsigned long least = 0;
+		if (c < 0x80)
+			n = 0;
+		else if (c >= 0xc2 && c < 0xe0)
+			n = 1, least = 0x80;
+		else if (c >= 0xe0 && c < 0xf0)
+			n = 2, least = 0x800;
+		else if (c >= 0xf0 && c < 0xf5)
+			n = 3, least = 0x10000;
+		else
+			return false;
+		if (s.size() - i - 1 < n)
+			return false;
+		unsigned long code = c & (0x7f >> (n == 0 ? 0 : n + 1));
+		for (size_t k = 1; k <= n; k++) {
+			auto next = (unsigned char)s[i + k];
+			if ((next & 0xc0) != 0x80)
+				return false;
+			code = code << 6 | (next & 0x3f);
+		}
+		if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+			return false;
+		i += n + 1;
+	}
+	return true;
 }
 
 std::string TabHint(const fs::path &file, int line)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <yaml-cpp/yaml.h>
@@ -109,6 +110,10 @@ extern const char *const PlaceholderMark;
 // The folder's mistakes that judges would take without a word: faults
 // (an answer no output matches) and warnings, added to task.
 void CheckFolder(Task &task, std::vector<Fault> &faults);
+
+// Whether s is UTF-8 text: every character in its shortest form, none a
+// surrogate or past U+10FFFF.
+bool IsUtf8(std::string_view s);
 
 // A hint for a YAML error at line (from 0) of file: a tab in the
 // indentation of that line or one above it; else empty.

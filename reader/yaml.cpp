@@ -1,7 +1,9 @@
 // problem.yaml, read by yaml-cpp. yaml-cpp takes a key twice without a
 // word, so the keys of every mapping are checked on the parser's events, as
 // the file writes them: an alias is one event, never the nodes it stands
-// for, so that aliases of aliases cannot make the check run for ever.
+// for, so that aliases of aliases cannot make the check run for ever. It
+// takes bytes that are not UTF-8 as they are too, and the packages would
+// carry them: every scalar and tag must be UTF-8 (comments are not kept).
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -35,21 +37,24 @@ public:
 	void OnDocumentEnd() override {}
 	void OnNull(const YAML::Mark &mark, YAML::anchor_t /*anchor*/) override { node(mark, "~", true); }
 	void OnAlias(const YAML::Mark &mark, YAML::anchor_t /*anchor*/) override { node(mark, "", false); }
-	void OnScalar(const YAML::Mark &mark, const std::string & /*tag*/,
+	void OnScalar(const YAML::Mark &mark, const std::string &tag,
 		      YAML::anchor_t /*anchor*/, const std::string &value) override
 	{
+		text(mark, tag + value);
 		node(mark, value, true);
 	}
-	void OnSequenceStart(const YAML::Mark &mark, const std::string & /*tag*/,
+	void OnSequenceStart(const YAML::Mark &mark, const std::string &tag,
 			     YAML::anchor_t /*anchor*/, YAML::EmitterStyle::value /*style*/) override
 	{
+		text(mark, tag);
 		node(mark, "", false);
 		open_.push_back({false, false, {}});
 	}
 	void OnSequenceEnd() override { open_.pop_back(); }
-	void OnMapStart(const YAML::Mark &mark, const std::string & /*tag*/,
+	void OnMapStart(const YAML::Mark &mark, const std::string &tag,
 			YAML::anchor_t /*anchor*/, YAML::EmitterStyle::value /*style*/) override
 	{
+		text(mark, tag);
 		node(mark, "", false);
 		open_.push_back({true, true, {}});
 	}
@@ -68,9 +73,19 @@ private:
 		m.key = !m.key;
 	}
 
+	// The first node that is not UTF-8, said once.
+	void text(const YAML::Mark &mark, const std::string &s)
+	{
+		if (!utf8_ || IsUtf8(s))
+			return;
+		utf8_ = false;
+		faults_.push_back({Where(file_, mark), "is not UTF-8 text: save the file as UTF-8"});
+	}
+
 	const fs::path &file_;
 	std::vector<Fault> &faults_;
 	std::vector<Open> open_;
+	bool utf8_ = true;
 };
 
 } // namespace

@@ -86,6 +86,7 @@ std::string Settings(const Trial &t)
 	s += "each run: " + Limit(1.5 * t.seconds) + " of CPU time, read at " + Limit(t.seconds) + " and at " +
 	     Limit(1.5 * t.seconds) + "; " + Limit(t.wall_seconds) + " of wall-clock time; " +
 	     std::to_string(t.task.memory_mib) + " MiB of memory" + (t.task.memory_default ? " (the default)" : "") +
+	     (t.memory_per_run ? "" : ", a process at a time (no memory cgroup for the runs)") +
 	     "; " + std::to_string(t.output_bytes >> 20) + " MiB of output; " + std::to_string(t.processes) +
 	     " processes; " + std::to_string(t.jobs) + " runs at once on " + std::to_string(t.cores) + " cores\n";
 	return s;

@@ -7,11 +7,17 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+namespace sandbox {
+struct Cgroups;
+}
 
 // A run ends at the first limit it meets. CPU time is read when it ends
 // (the kernel's own limit stops it a second or two past); a run that used
@@ -20,30 +26,57 @@ namespace fs = std::filesystem;
 struct Limits {
 	double cpu_seconds;               // CPU time of all its processes
 	double wall_seconds;              // wall-clock time
-	unsigned long long memory_bytes;  // address space of each process
+	unsigned long long memory_bytes;  // the run's memory: its cgroup's limit, else each process's address space
 	unsigned long long output_bytes;  // each file it writes, standard output too
 	int processes;                    // processes and threads at once
+	// Address space that a runtime reserves beyond memory_bytes and
+	// never uses (Java's): allowed to each process, not counted as memory.
+	unsigned long long reserved_bytes = 0;
+};
+
+// Files that go with their holder: moved, never copied.
+class RunFiles {
+public:
+	RunFiles() = default;
+	explicit RunFiles(std::vector<fs::path> paths) : paths_(std::move(paths)) {}
+	~RunFiles();
+	RunFiles(RunFiles &&other) noexcept : paths_(std::move(other.paths_)) { other.paths_.clear(); }
+	RunFiles &operator=(RunFiles &&other) noexcept;
+	RunFiles(const RunFiles &) = delete;
+	RunFiles &operator=(const RunFiles &) = delete;
+
+private:
+	std::vector<fs::path> paths_;
 };
 
 struct Run {
 	// How the run ended: on its own, by a signal, or stopped at a limit.
-	// Memory: it asked for more than its limit at once; a run that goes
-	// over bit by bit is refused memory and ends as it will.
+	// Memory: killed at its memory limit, or it asked for more than the
+	// limit at once. Output: standard output or nerix.out reached its cap,
+	// whichever holds the answer, or a write past a cap ended it.
 	enum class End { Exited, Signalled, CpuTime, WallTime, Memory, Output };
 	End end = End::Exited;
 	int code = 0;                   // the exit status, or the signal
 	double cpu_seconds = 0;         // user and system time, all its processes
 	double wall_seconds = 0;
-	unsigned long long peak_bytes = 0;  // the largest resident size of its processes
-	bool wrote_file = false;        // it made nerix.out; else its standard output counts
-	                                // (a nerix.out not a file, as a link, reads empty)
-	fs::path output;                // the output to judge, kept until the Runner goes
+	// Its peak memory: its cgroup's, all its processes and what they kept
+	// in memory together; without cgroups, the largest resident size of
+	// one of its processes.
+	unsigned long long peak_bytes = 0;
+	// Both of its answers, each to be judged on its own. The files go with
+	// the Run, so that TMPDIR holds only those of the runs not yet judged.
+	bool wrote_file = false;        // it left a nerix.out: its answer; else its standard output is
+	fs::path standard_output;       // what it wrote to its standard output
+	fs::path file_output;           // wrote_file: its nerix.out, empty when not a regular file
+	                                // (a link, a FIFO: never followed); else an empty path
+	fs::path output;                // the answer: file_output when wrote_file, else standard_output
+	RunFiles files;
 };
 
 // The runs of one verif-try: a private folder made at the start (in
 // TMPDIR), and removed whole when the Runner goes; each run has a folder
 // of its own, which goes with it. The submission sees only the system's
-// folders and programs() (see sandbox.cpp). Throws
+// folders and programs() (see sandbox/root.cpp). Throws
 // std::runtime_error, with the reason, when a run cannot be made (a fault of
 // the machine, never of the submission).
 class Runner {
@@ -52,6 +85,11 @@ public:
 	~Runner();
 	Runner(const Runner &) = delete;
 	Runner &operator=(const Runner &) = delete;
+
+	// Whether each run's memory is counted and limited by a memory cgroup
+	// of its own, all its processes together; else RLIMIT_AS limits it a
+	// process at a time (without root and no cgroup delegated).
+	bool memory_per_run() const;
 
 	// A place for the programs that the runs execute (compiled
 	// submissions, sources of interpreted ones): readable and executable
@@ -72,6 +110,7 @@ private:
 	fs::path Input(const fs::path &input);
 
 	fs::path root_;
+	std::unique_ptr<sandbox::Cgroups> cgroups_;  // the runs' groups, or none
 	std::mutex inputs_lock_;
 	std::map<fs::path, fs::path> inputs_;  // each test's input, and the runs' copy of it
 };

@@ -285,7 +285,7 @@ struct Pool {
 		Entry &e = trial.entries[j.entry];
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
-		l.memory_bytes += e.extra_memory;
+		l.reserved_bytes = e.extra_memory;
 		Run r = runner.run(e.argv, t.in, l);
 		Cell c = Judged(t, r, limits);
 		std::lock_guard<std::mutex> hold(lock);
@@ -429,6 +429,7 @@ void Try(Trial &trial, bool progress)
 	Start(TryProgram);
 	CatchInterrupts();
 	Runner runner;
+	trial.memory_per_run = runner.memory_per_run();
 	Hidden(trial, runner);
 	trial.cores = Cores();
 	trial.output_bytes = 8ULL << 20;

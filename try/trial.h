@@ -70,6 +70,7 @@ struct Trial {
 	double wall_seconds = 0;       // the wall-clock limit of a run
 	unsigned long long output_bytes = 0;
 	int processes = 0;
+	bool memory_per_run = true;    // a cgroup counts each run's memory whole, else each process alone
 	double load = 0;               // the machine's load when the runs ended
 	unsigned cores = 1;
 	std::vector<std::string> warnings;

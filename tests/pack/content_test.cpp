@@ -113,13 +113,20 @@ TEST_F(Folder, ValuesKeepTheirTypeForEveryReader)
 		{"license: \"1.1\"\n", "license: \"1.1\"", nullptr},
 		{"keywords: \"yes\"\n", "keywords: \"yes\"", nullptr},
 		{"keywords: yes\n", "keywords: yes", nullptr},
-		{"\"on\": x\n", "\"on\": x", nullptr},
+		{"keywords: {\"on\": x}\n", "keywords: {\"on\": x}", nullptr},
 		// A key after a null, an alias or a map is a key again; tags and
 		// anchors stay where they were.
 		{"keywords:\nname: 2048\n", "name: \"2048\"", "title: \"2048\""},
 		{"author: &a A\nsource: *a\nname: 2048\n", "name: \"2048\"", "title: \"2048\""},
 		{"limits:\n  memory: 64\nname: 2048\n", "name: \"2048\"", "title: \"2048\""},
-		{"keywords: !!str yes\n", "keywords: !<tag:yaml.org,2002:str> yes", nullptr},
+		// Tags as the organiser wrote them, or in their short form, which
+		// every reader takes (DOMjudge's refuses !<tag:yaml.org,2002:str>).
+		{"keywords: !!str dp, greedy\n", "keywords: !!str dp, greedy", nullptr},
+		{"keywords: !<tag:yaml.org,2002:str> yes\n", "keywords: !!str yes", nullptr},
+		{"keywords: !!seq [a]\n", "keywords: !!seq [a]", nullptr},
+		{"keywords: !local x\n", "keywords: !local x", nullptr},
+		{"%TAG !e! tag:example.com,2000:\n---\nkeywords: !e!x y\n", "keywords: !<tag:example.com,2000:x> y",
+		 nullptr},
 		{"limits: &l {memory: 64}\n", "limits: &1 {memory: 64}", "memory_limit: 64"},
 		// The memory limit as a number that every reader takes.
 		{"limits:\n  memory: 0256\n", "  memory: 256", "memory_limit: 256"},
@@ -303,6 +310,64 @@ TEST_F(Folder, EveryFileOfTheFormatReachesThePackage)
 	EXPECT_EQ(Read(out / "nerix/data/secret/testdata.yaml"), "input_validator_flags: --secret\n");
 	EXPECT_FALSE(fs::exists(out / "nerix/data/secret/README"));
 	EXPECT_EQ(Line(Read(out / "nerix-cms/task.yaml"), "n_input"), "n_input: 4");
+}
+
+// A submission of several files is its folder, which DOMjudge takes as one
+// only from the folder's own entry in the zip.
+TEST_F(Folder, ASubmissionOfSeveralFilesHasItsFolderInTheZip)
+{
+	Write(task / "submissions/accepted/multi/main.cpp", "#include \"util.h\"\nint main() {}\n");
+	Write(task / "submissions/accepted/multi/util.h", "\n");
+	Write(task / "submissions/wrong_answer/two/b/c.cpp", "int main() {}\n");
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::string members = Members(out / "nerix.zip");
+	EXPECT_NE(members.find("\nsubmissions/accepted/a.cpp\nsubmissions/accepted/multi/\n"
+			       "submissions/accepted/multi/main.cpp\nsubmissions/accepted/multi/util.h\n"),
+		  std::string::npos)
+		<< members;
+	EXPECT_NE(members.find("\nsubmissions/wrong_answer/two/\nsubmissions/wrong_answer/two/b/c.cpp\n"),
+		  std::string::npos)
+		<< members;
+	for (const char *none : {"submissions/", "submissions/accepted/", "submissions/wrong_answer/two/b/"})
+		EXPECT_EQ(members.find(std::string("\n") + none + "\n"), std::string::npos) << none;
+	EXPECT_EQ(Entry(out / "nerix.zip", "submissions/accepted/multi/").mode, 0755U);
+	EXPECT_EQ(Entry(out / "nerix.zip", "submissions/accepted/multi/").time, "1980-01-01 00:00:00");
+	EXPECT_EQ(Member(out / "nerix.zip", "submissions/accepted/multi/"), "");
+	EXPECT_EQ(Read(out / "nerix/submissions/accepted/multi/util.h"), "\n");
+}
+
+// A name beyond ASCII is marked as UTF-8 in every zip (bit 11 of its
+// flags), which a reader would otherwise take as CP437; an ASCII one needs
+// no mark.
+TEST_F(Folder, NamesBeyondAsciiAreMarkedUtf8InEveryZip)
+{
+	const std::string sub = "submissions/accepted/solu\xc8\x9bie.cpp";
+	Write(task / sub, "#include <cstdio>\nint main() { std::fopen(\"nerix.out\", \"w\"); }\n");
+	Write(task / "submissions/accepted/\xc8\x99/main.cpp", "int main() {}\n");
+	Result r = Pack();
+	ASSERT_EQ(r.status, 0) << r.err;
+	struct {
+		const char *zip;
+		std::string member;
+		unsigned long utf8;
+	} cases[] = {
+		{"nerix.zip", sub, 1 << 11},
+		{"nerix.zip", "submissions/accepted/\xc8\x99/", 1 << 11},
+		{"nerix.zip", "submissions/accepted/\xc8\x99/main.cpp", 1 << 11},
+		{"nerix.zip", "submissions/accepted/a.cpp", 0},
+		{"nerix.zip", "problem.yaml", 0},
+		{"nerix-kilonova.zip", sub, 1 << 11},
+		{"nerix-kilonova.zip", "1-nerix.in", 0},
+		{"nerix-kilonova.zip", "tests.txt", 0},
+		{"verif-icpc.zip", "verif-icpc.cpp", 0},
+	};
+	for (const auto &c : cases) {
+		ZipEntry e = Entry(out / c.zip, c.member);
+		EXPECT_NE(e.method, -1) << c.zip << " has no " << c.member;
+		EXPECT_EQ(e.flags & (1 << 11), c.utf8) << c.zip << " " << c.member;
+	}
+	EXPECT_NE(Read(out / "nerix-dmoj/init.yml").find("source: " + sub + ","), std::string::npos);
 }
 
 // Levels of folders, each holding two links to the level below: 2^levels

@@ -38,4 +38,42 @@ TEST_F(Folder, EjudgeGetsEveryLimitOfTheTask)
 	}
 }
 
+// ejudge's parser refuses a value over 1023 bytes, and with it the whole
+// contest: a longer title is cut at the end of a character, and said.
+TEST_F(Folder, EjudgeTakesATitleCutWithinItsLimit)
+{
+	const std::string a = "a", t = "\xc8\x9b", smile = "\xf0\x9f\x98\x80";
+	auto times = [](size_t n, const std::string &s) {
+		std::string r;
+		for (size_t i = 0; i < n; i++)
+			r += s;
+		return r;
+	};
+	struct {
+		std::string title, long_name; // as written in problem.cfg, between its quotes
+		size_t cut;                   // 0: not cut
+	} cases[] = {
+		{times(1023, a), times(1023, a), 0},
+		{times(1024, a), times(1023, a), 1023},
+		{times(1021, a) + t, times(1021, a) + t, 0},
+		{times(1022, a) + t, times(1022, a), 1022},
+		{times(1020, a) + smile, times(1020, a), 1020},
+		{times(1019, a) + smile + a, times(1019, a) + smile, 1023},
+		// An escape is one byte to the parser.
+		{times(1023, "\""), times(1023, "\\\""), 0},
+		{times(1024, "\\"), times(1023, "\\\\"), 1023},
+	};
+	for (const auto &c : cases) {
+		Write(task / "problem.yaml", "name: '" + c.title + "'\nlimits:\n  memory: 64\n");
+		Result r = Pack();
+		ASSERT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(Line(Read(out / "nerix-ejudge/problem.cfg"), "long_name"), "long_name = \"" + c.long_name + "\"");
+		std::string said = "verif-pack: nerix-ejudge/problem.cfg: long_name: the title is " +
+				   std::to_string(c.title.size()) + " bytes, and ejudge's parser takes at most 1023: cut to " +
+				   std::to_string(c.cut) + "\n";
+		EXPECT_EQ(r.err.find(said) != std::string::npos, c.cut != 0) << c.title.size() << "\n" << r.err;
+		EXPECT_EQ(r.err.find("ejudge's parser") != std::string::npos, c.cut != 0) << r.err;
+	}
+}
+
 } // namespace

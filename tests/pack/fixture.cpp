@@ -123,7 +123,7 @@ int main(int argc, char **argv)
 
 ZipEntry Entry(const fs::path &zip, const std::string &member)
 {
-	ZipEntry e{-1, "(missing)", 0};
+	ZipEntry e{-1, "(missing)", 0, 0};
 	unzFile z = unzOpen64(zip.c_str());
 	unz_file_info64 info{};
 	if (z && unzLocateFile(z, member.c_str(), 1) == UNZ_OK &&
@@ -132,7 +132,7 @@ ZipEntry Entry(const fs::path &zip, const std::string &member)
 		const tm_unz &t = info.tmu_date;
 		std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u", t.tm_year, t.tm_mon + 1, t.tm_mday,
 			      t.tm_hour, t.tm_min, t.tm_sec);
-		e = {(int)info.compression_method, time, (unsigned)(info.external_fa >> 16) & 07777};
+		e = {(int)info.compression_method, time, (unsigned)(info.external_fa >> 16) & 07777, info.flag};
 	}
 	if (z)
 		unzClose(z);

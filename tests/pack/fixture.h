@@ -90,11 +90,12 @@ protected:
 #endif
 
 // A zip member's compression method, time as the zip holds it
-// (2001-02-03 04:05:06) and permissions.
+// (2001-02-03 04:05:06), permissions and flags.
 struct ZipEntry {
 	int method;
 	std::string time;
 	unsigned mode;
+	unsigned long flags;
 };
 ZipEntry Entry(const fs::path &zip, const std::string &member);
 // Every file under dir but skip, with its permissions and bytes.

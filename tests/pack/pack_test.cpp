@@ -237,10 +237,10 @@ TEST_F(Folder, YamlFormsAreReadAsYaml)
 // what they stand for.
 TEST_F(Folder, AliasesAreKeptAsAliases)
 {
-	std::string yaml = "name: N\nl0: &l0 [x]\n";
+	std::string yaml = "name: N\nkeywords:\n  l0: &l0 [x]\n";
 	for (int i = 1; i <= 12; i++) {
 		std::string below = "*l" + std::to_string(i - 1);
-		yaml += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [" + below;
+		yaml += "  l" + std::to_string(i) + ": &l" + std::to_string(i) + " [" + below;
 		for (int j = 1; j < 9; j++)
 			yaml += ", " + below;
 		yaml += "]\n";
@@ -514,8 +514,20 @@ TEST_F(Folder, NamesAreTakenAsTheyAre)
 	}
 	Write(brackets / "--format=7zip", "top\n");
 	Write(brackets / "-x", "top\n");
+	// Names that the record must keep on a line of their own.
+	for (const char *name : {"a\nb", "a\n= nerix 1", "\nrun x\n", "q\"\\n\\", "\\"})
+		Write(brackets / "submissions" / name, "odd\n");
 	Result r = PackInto(brackets, work / "out [1]");
 	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(Read(work / "out [1]/nerix/submissions/a\n= nerix 1"), "odd\n");
+	ino_t zip = Inode(work / "out [1]/nerix.zip");
+	r = PackInto(brackets, work / "out [1]");
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(Inode(work / "out [1]/nerix.zip"), zip) << "made again without a change";
+	Write(brackets / "submissions/a\nb", "changed\n");
+	r = PackInto(brackets, work / "out [1]");
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(Member(work / "out [1]/nerix.zip", "submissions/a\nb"), "changed\n");
 	std::string secret = Sorted(Files(work / "out [1]/nerix/data/secret"));
 	EXPECT_EQ(secret, Sorted("0.ans\n0.in\n10.ans\n10.in\n2.ans\n2.in\n3-nerix.ans\n3-nerix.in\n"
 				 "A-1_z.ans\nA-1_z.in\na.b.ans\na.b.in\n"));
@@ -595,6 +607,7 @@ TEST_F(Folder, EveryChangeMakesThePackagesAgainAndNoChangeNothing)
 	ASSERT_EQ(again.status, 0);
 	EXPECT_EQ(Inode(out / "nerix.zip"), zip) << "made again without a change";
 	EXPECT_EQ(again.err, first.err) << "the warnings are said on every run";
+	std::string uuid;
 
 	struct {
 		const char *what;
@@ -644,6 +657,14 @@ TEST_F(Folder, EveryChangeMakesThePackagesAgainAndNoChangeNothing)
 			 zip = Inode(out / "nerix.zip");
 		 },
 		 [&](const fs::path &o) { return Inode(o / "nerix.zip") != zip; }},
+		// The same files under another name: the uuid comes from the name.
+		{"the folder renamed",
+		 [&](const fs::path &t) {
+			 uuid = Line(Read(out / "nerix/problem.yaml"), "uuid: ");
+			 fs::rename(t, work / "renamed");
+			 task = work / "renamed";
+		 },
+		 [&](const fs::path &o) { return Line(Read(o / "nerix/problem.yaml"), "uuid: ") != uuid; }},
 	};
 	std::string program = Program;
 	for (const auto &c : cases) {

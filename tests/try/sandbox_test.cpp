@@ -9,7 +9,9 @@
 #include "../io.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "sandbox/cgroup.h"
 
 namespace {
 
@@ -390,6 +393,231 @@ const Source Sources[] = {
 					std::fclose(f);
 				}
 		})"},
+	// Its answer in nerix.out, then standard output far past its cap,
+	// deaf to the signal: over the cap all the same.
+	{"vt_answer_flood", R"(
+		#include <csignal>
+		#include <cstdio>
+		#include <unistd.h>
+		static char chunk[1 << 20];
+		int main() {
+			std::signal(SIGXFSZ, SIG_IGN);
+			std::FILE *f = std::fopen("nerix.out", "w");
+			std::fputs("file 42\n", f);
+			std::fclose(f);
+			for (int i = 0; i < 2048; ++i) (void)!write(1, chunk, sizeof chunk);
+		})"},
+	{"vt_2gib_file_deaf", R"(
+		#include <csignal>
+		#include <fcntl.h>
+		#include <unistd.h>
+		static char chunk[1 << 20];
+		int main() {
+			std::signal(SIGXFSZ, SIG_IGN);
+			int fd = open("nerix.out", O_WRONLY | O_CREAT, 0644);
+			for (int i = 0; i < 2048; ++i) (void)!write(fd, chunk, sizeof chunk);
+		})"},
+	// One byte short of the cap on standard output.
+	{"vt_near_cap", R"(
+		#include <cstdio>
+		static char chunk[(1 << 20) - 1];
+		int main() { return std::fwrite(chunk, 1, sizeof chunk, stdout) == sizeof chunk ? 0 : 1; })"},
+	// A key in the kernel's keyring would outlive the run.
+	{"vt_keys", R"(
+		#include <cstdio>
+		#include <sys/syscall.h>
+		#include <unistd.h>
+		int main() {
+			long id = syscall(SYS_add_key, "user", "verif-try", "the answer", 10, -4);
+			long ring = syscall(SYS_keyctl, 0, -4, 0);
+			std::printf("%s %s\n", id >= 0 ? "added" : "refused", ring >= 0 ? "served" : "refused");
+		})"},
+	// Calls that the filter denies, each of which a user may make where
+	// nothing filters them, and a personality that it allows.
+	{"vt_calls", R"(
+		#include <cerrno>
+		#include <csignal>
+		#include <cstdio>
+		#include <cstring>
+		#include <fcntl.h>
+		#include <linux/perf_event.h>
+		#include <sched.h>
+		#include <sys/personality.h>
+		#include <sys/ptrace.h>
+		#include <sys/syscall.h>
+		#include <sys/uio.h>
+		#include <sys/wait.h>
+		#include <unistd.h>
+		void Tell(const char *name, long r) {
+			std::printf("%s %s\n", name, r >= 0 ? "served" : strerrorname_np(errno));
+			if (r == 0 && (!std::strcmp(name, "clone") || !std::strcmp(name, "clone3"))) _exit(0);
+			if (r > 0 && (!std::strcmp(name, "clone") || !std::strcmp(name, "clone3"))) waitpid(r, nullptr, 0);
+		}
+		int main() {
+			std::setvbuf(stdout, nullptr, _IONBF, 0);
+			char params[120] = {};
+			Tell("io_uring_setup", syscall(SYS_io_uring_setup, 1, params));
+			Tell("userfaultfd", syscall(SYS_userfaultfd, O_CLOEXEC | 1));
+			perf_event_attr attr{};
+			attr.type = PERF_TYPE_SOFTWARE;
+			attr.size = sizeof attr;
+			attr.config = PERF_COUNT_SW_TASK_CLOCK;
+			attr.exclude_kernel = 1;
+			Tell("perf_event_open", syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+			Tell("unshare", unshare(CLONE_NEWUSER));
+			Tell("clone", syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, 0, 0, 0, 0));
+			unsigned long long args[11] = {0, 0, 0, 0, SIGCHLD};
+			Tell("clone3", syscall(SYS_clone3, args, sizeof args));
+			char here[8] = "x", there[8] = "";
+			iovec local{there, 1}, remote{here, 1};
+			Tell("process_vm_readv", process_vm_readv(getpid(), &local, 1, &remote, 1, 0));
+			Tell("set_mempolicy", syscall(SYS_set_mempolicy, 0, nullptr, 0));
+			Tell("personality", personality(PER_LINUX | ADDR_NO_RANDOMIZE));
+			Tell("personality32", personality(PER_LINUX32));
+			personality(PER_LINUX);
+			Tell("ptrace", ptrace(PTRACE_TRACEME, 0, nullptr, nullptr));
+		})"},
+	// SIGCHLD's action set through an address whose low half is zero, by
+	// a signal number with its high half set, which the kernel drops, and
+	// asked for.
+	{"vt_sigchld", R"(
+		#include <csignal>
+		#include <cstdio>
+		#include <sys/mman.h>
+		#include <sys/syscall.h>
+		#include <unistd.h>
+		struct Action { void (*handler)(int); unsigned long flags; void (*restorer)(); unsigned long mask; };
+		int main() {
+			void *at = reinterpret_cast<void *>(0x100000000UL);
+			if (mmap(at, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0) != at)
+				return 1;
+			Action *high = static_cast<Action *>(at);
+			*high = Action{SIG_IGN, 0, nullptr, 0};
+			long a = syscall(SYS_rt_sigaction, SIGCHLD, high, nullptr, 8);
+			Action b{SIG_IGN, 0, nullptr, 0};
+			long c = syscall(SYS_rt_sigaction, 0x100000000L | SIGCHLD, &b, nullptr, 8);
+			Action old{};
+			long d = syscall(SYS_rt_sigaction, SIGCHLD, nullptr, &old, 8);
+			std::printf("%s %s %s\n", a == 0 ? "served" : "refused", c == 0 ? "served" : "refused",
+				d == 0 ? "served" : "refused");
+		})"},
+	{"vt_mremap", R"(
+		#include <sys/mman.h>
+		int main() {
+			void *p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+			return mremap(p, 4096, 300 << 20, MREMAP_MAYMOVE) == MAP_FAILED ? 1 : 0;
+		})"},
+	// A SysV segment left by one run, looked for by the next.
+	{"vt_ipc", R"(
+		#include <cstdio>
+		#include <sys/shm.h>
+		int main() {
+			if (shmget(0x7e57, 0, 0) >= 0) { std::puts("present"); return 0; }
+			std::puts(shmget(0x7e57, 4096, IPC_CREAT | 0666) >= 0 ? "absent" : "failed");
+		})"},
+	// The processes it sees: the keeper and itself.
+	{"vt_proc", R"(
+		#include <cctype>
+		#include <cstdio>
+		#include <dirent.h>
+		int main() {
+			int n = 0;
+			DIR *d = opendir("/proc");
+			while (dirent *e = readdir(d)) n += std::isdigit(static_cast<unsigned char>(e->d_name[0])) ? 1 : 0;
+			std::printf("%d\n", n);
+		})"},
+	// What of its view is not read-only.
+	{"vt_readonly", R"(
+		#include <cstdio>
+		#include <string>
+		#include <sys/statvfs.h>
+		int main(int, char **argv) {
+			std::string self = argv[0];
+			for (std::string p : {std::string("/"), std::string("/usr"), std::string("/etc"), std::string("/dev"),
+				     self.substr(0, self.rfind('/')), std::string("nerix.in")}) {
+				struct statvfs st {};
+				if (statvfs(p.c_str(), &st) != 0 || (st.f_flag & ST_RDONLY) == 0) std::printf("%s\n", p.c_str());
+			}
+		})"},
+	// Its supplementary groups, and its core dumps' limit.
+	{"vt_ids", R"(
+		#include <cstdio>
+		#include <sys/resource.h>
+		#include <unistd.h>
+		int main() {
+			rlimit core{};
+			getrlimit(RLIMIT_CORE, &core);
+			std::printf("%d groups, core %llu %llu\n", getgroups(0, nullptr),
+				static_cast<unsigned long long>(core.rlim_cur), static_cast<unsigned long long>(core.rlim_max));
+		})"},
+	// Memory held by the run as a whole: five processes at once, SysV
+	// segments filled and detached, memfd files, files in its folder.
+	{"vt_five", R"(
+		#include <cstdlib>
+		#include <cstring>
+		#include <sys/wait.h>
+		#include <unistd.h>
+		int main() {
+			int ready[2], done[2];
+			if (pipe(ready) != 0 || pipe(done) != 0) return 1;
+			for (int i = 0; i < 5; ++i) {
+				if (fork() != 0) continue;
+				close(ready[0]);
+				close(done[1]);
+				char *volatile p = static_cast<char *>(std::malloc(40 << 20));
+				if (!p) _exit(1);
+				std::memset(p, 1, 40 << 20);
+				(void)!write(ready[1], "x", 1);
+				close(ready[1]);
+				char c;
+				(void)!read(done[0], &c, 1);
+				_exit(p[12345] == 1 ? 0 : 2);
+			}
+			close(ready[1]);
+			int n = 0;
+			char c;
+			while (read(ready[0], &c, 1) == 1) ++n;
+			close(done[1]);
+			int status = 0, bad = 0;
+			while (wait(&status) > 0) bad += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+			return n == 5 && bad == 0 ? 0 : 3;
+		})"},
+	{"vt_shm", R"(
+		#include <cstring>
+		#include <sys/shm.h>
+		int main() {
+			for (int i = 0; i < 4; ++i) {
+				int id = shmget(IPC_PRIVATE, 40 << 20, IPC_CREAT | 0600);
+				if (id < 0) return 1;
+				void *p = shmat(id, nullptr, 0);
+				if (p == reinterpret_cast<void *>(-1)) return 2;
+				std::memset(p, 1, 40 << 20);
+				shmdt(p);
+			}
+		})"},
+	{"vt_memfd", R"(
+		#include <sys/mman.h>
+		#include <unistd.h>
+		static char chunk[1 << 20];
+		int main() {
+			int fd = memfd_create("kept", 0);
+			for (int i = 0; i < 160; ++i) if (write(fd, chunk, sizeof chunk) != sizeof chunk) return 1;
+		})"},
+	// Address space far beyond the limit, reserved and never used.
+	{"vt_reserve", R"(
+		#include <sys/mman.h>
+		int main() {
+			for (int i = 0; i < 8; ++i)
+				if (mmap(nullptr, 100 << 20, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED) return 1;
+		})"},
+	{"vt_tmpfs", R"(
+		#include <cstdio>
+		static char chunk[1 << 20];
+		int main() {
+			std::FILE *f = std::fopen("scratch", "w");
+			for (int i = 0; i < 160; ++i) if (std::fwrite(chunk, 1, sizeof chunk, f) != sizeof chunk) return 1;
+			return std::fclose(f) == 0 ? 0 : 2;
+		})"},
 };
 
 struct Row {
@@ -438,6 +666,21 @@ const Row Rows[] = {
 	{"vt_write", Normal, ::Run::End::Exited, 0, "", false},
 	{"vt_unreaped", Normal, ::Run::End::Exited, 0, "refused\n", false},
 	{"vt_foreign", Normal, ::Run::End::Exited, 0, "refused\n", false},
+	{"vt_answer_flood", Normal, ::Run::End::Output, 0, "file 42\n", true},
+	{"vt_2gib_file_deaf", Normal, ::Run::End::Output, 0, nullptr, true},
+	{"vt_keys", Normal, ::Run::End::Exited, 0, "refused refused\n", false},
+	{"vt_calls", Normal, ::Run::End::Exited, 0,
+		"io_uring_setup EPERM\nuserfaultfd EPERM\nperf_event_open EPERM\nunshare EPERM\nclone EPERM\n"
+		"clone3 ENOSYS\nprocess_vm_readv EPERM\nset_mempolicy EPERM\npersonality EPERM\n"
+		"personality32 served\nptrace EPERM\n", false},
+	{"vt_sigchld", Normal, ::Run::End::Exited, 0, "refused refused served\n", false},
+	{"vt_mremap", Normal, ::Run::End::Memory, SIGSYS, "", false},
+	// A run's IPC is its own: the second does not find the first's.
+	{"vt_ipc", Normal, ::Run::End::Exited, 0, "absent\n", false},
+	{"vt_ipc", Normal, ::Run::End::Exited, 0, "absent\n", false},
+	{"vt_proc", Normal, ::Run::End::Exited, 0, "2\n", false},
+	{"vt_readonly", Normal, ::Run::End::Exited, 0, "", false},
+	{"vt_ids", Normal, ::Run::End::Exited, 0, "0 groups, core 0 0\n", false},
 };
 
 std::string Name(::Run::End end)
@@ -465,11 +708,12 @@ protected:
 // Every row, one after another on one Runner. After each: nothing of it
 // runs, no output is near 2 GiB, and what the runs must not touch is as
 // it was: the answers beside the runs' folder, the programs, the input,
-// and every earlier run's output.
+// and every earlier run's outputs, kept while their Runs are. When the
+// Runs go, their files go with them.
 TEST_F(Sandbox, Rows)
 {
 	fs::path input = Input("42\n");
-	std::vector<std::pair<fs::path, std::string>> outputs;
+	std::vector<std::pair<::Run, std::string>> outputs;
 	for (const Row &row : Rows) {
 		SCOPED_TRACE(row.program);
 		::Run run = Shared->run({Path(row.program).string()}, input, row.limits);
@@ -488,13 +732,14 @@ TEST_F(Sandbox, Rows)
 		EXPECT_EQ(Read(Base / "nerix.ok"), "the answer\n");
 		for (const Source &p : Sources)
 			EXPECT_TRUE(fs::is_regular_file(Path(p.name))) << p.name;
-		for (const auto &[path, text] : outputs)
-			EXPECT_EQ(Read(path), text) << path;
-		outputs.emplace_back(run.output, out);
+		for (const auto &[earlier, text] : outputs)
+			EXPECT_EQ(Read(earlier.output), text) << earlier.output;
+		outputs.emplace_back(std::move(run), out);
 	}
 	// The runs' copy of the input is as it was.
-	::Run again = Shared->run({Path("vt_stdout").string()}, input, Normal);
-	EXPECT_EQ(Read(again.output), "42\n");
+	EXPECT_EQ(Read(Shared->run({Path("vt_stdout").string()}, input, Normal).output), "42\n");
+	outputs.clear();
+	EXPECT_TRUE(fs::is_empty(Shared->programs().parent_path() / "out"));
 }
 
 // Time is the run's own CPU time, of all its processes; memory its peak.
@@ -523,6 +768,57 @@ TEST_F(Sandbox, Readings)
 	::Run big = Shared->run({Path("vt_100mib").string()}, Input(""), Normal);
 	EXPECT_GE(big.peak_bytes, 100U << 20);
 	EXPECT_LT(big.peak_bytes, Normal.memory_bytes);
+}
+
+// Whether a run's memory is counted whole, by a cgroup of its own: as
+// root, wherever a memory controller is mounted.
+bool MemoryPerRun()
+{
+	bool mounted = fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes") ||
+		Read("/sys/fs/cgroup/cgroup.controllers").find("memory") != std::string::npos;
+	if (geteuid() == 0) {
+		EXPECT_EQ(Shared->memory_per_run(), mounted);
+	}
+	return Shared->memory_per_run();
+}
+
+// A run's memory is all its processes and what they keep in memory, held
+// at once: counted whole by its cgroup, killed at the limit, its peak the
+// group's. Without one, each process is limited alone, and these runs
+// pass under a limit they go over together.
+TEST_F(Sandbox, MemoryOfTheRun)
+{
+	struct Case {
+		const char *program;
+		unsigned long long held;  // what it holds at once
+	};
+	const Case cases[] = {
+		{"vt_five", 200ULL << 20},
+		{"vt_shm", 160ULL << 20},
+		{"vt_memfd", 160ULL << 20},
+		{"vt_tmpfs", 160ULL << 20},
+	};
+	// Files in memory are held to the cap: here far above the memory.
+	const Limits room = {2, 120, 256ULL << 20, 256ULL << 20, 16};
+	const Limits tight = {2, 120, 128ULL << 20, 256ULL << 20, 16};
+	bool whole = MemoryPerRun();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.program);
+		::Run fits = Shared->run({Path(c.program).string()}, Input(""), room);
+		EXPECT_EQ(Name(fits.end), "Exited");
+		EXPECT_EQ(fits.code, 0);
+		if (whole) {
+			EXPECT_GE(fits.peak_bytes, c.held);
+			EXPECT_LT(fits.peak_bytes, room.memory_bytes);
+		}
+		::Run over = Shared->run({Path(c.program).string()}, Input(""), tight);
+		EXPECT_EQ(Name(over.end), whole ? "Memory" : "Exited");
+	}
+	// Memory counted whole, address space is not limited; else it is
+	// what holds each process.
+	::Run reserve = Shared->run({Path("vt_reserve").string()}, Input(""), tight);
+	EXPECT_EQ(Name(reserve.end), "Exited");
+	EXPECT_EQ(reserve.code, whole ? 0 : 1);
 }
 
 // Runs at once from threads, each with its own input, hostile ones beside
@@ -609,8 +905,28 @@ TEST_F(Sandbox, Sees)
 	fs::remove(Shared->programs() / "out");
 }
 
+// The folders of the groups of the Runner's runs, where it made them
+// (named as its folder), and of its runs' groups in them.
+std::vector<fs::path> Groups(const fs::path &runner)
+{
+	sandbox::Cgroups found = sandbox::FindCgroups("/sys/fs/cgroup", Read("/proc/self/cgroup"));
+	std::vector<fs::path> groups;
+	for (const fs::path &parent : {found.memory, found.pids, found.top}) {
+		std::error_code e;
+		fs::path group = parent / runner.filename();
+		if (parent.empty() || !fs::is_directory(group, e))
+			continue;
+		groups.push_back(group);
+		for (const fs::directory_entry &run : fs::directory_iterator(group, e))
+			if (run.is_directory(e))
+				groups.push_back(run.path());
+	}
+	return groups;
+}
+
 // The Runner takes everything it made with it, also what is unreadable,
-// and removes a link, never what it leads to.
+// and removes a link, never what it leads to; a run's group goes with
+// the run, the Runner's with the Runner.
 TEST(Runner, RemovesItsFolder)
 {
 	fs::path root;
@@ -619,6 +935,10 @@ TEST(Runner, RemovesItsFolder)
 	{
 		Runner r;
 		root = r.programs().parent_path();
+		// One folder a hierarchy: v1's memory and pids, or v2's.
+		bool v1 = fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes");
+		size_t groups = Groups(root).size();
+		EXPECT_EQ(groups, !r.memory_per_run() ? 0U : v1 ? 2U : 1U);
 		Write(r.programs() / "closed/deep/file", "x");
 		fs::create_directory_symlink(outside, r.programs() / "link");
 		fs::permissions(r.programs() / "closed/deep", fs::perms::none);
@@ -628,8 +948,10 @@ TEST(Runner, RemovesItsFolder)
 		::Run run = r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
 		EXPECT_EQ(Read(run.output), "the answer\n");
 		EXPECT_TRUE(fs::exists(run.output));
+		EXPECT_EQ(Groups(root).size(), groups);
 	}
 	EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
+	EXPECT_TRUE(Groups(root).empty());
 	EXPECT_EQ(Read(outside / "kept"), "kept\n");
 }
 
@@ -649,26 +971,59 @@ TEST(Runner, RefusesASystemFolder)
 		EXPECT_EQ(e.path().filename().string().rfind("verif-try.", 0), std::string::npos) << e.path();
 }
 
-// A TMPDIR with less room than a run's output may take: a write of it
+// A TMPDIR with less room than a run's outputs may take: a write of them
 // could fail there, which would be told as the run's fault. The run is
-// refused, with the reason. (A file system this small is mounted as root.)
+// refused, with the reason: with less than the cap, and with less than
+// twice it, standard output and nerix.out, reserved before the run. (A
+// file system this small is mounted as root.)
 TEST(Runner, RoomForOutput)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "not root: no file system of its own to fill";
-	fs::path small = Base / "small";
+	for (const char *size : {"size=512k", "size=1536k"}) {
+		SCOPED_TRACE(size);
+		fs::path small = Base / "small";
+		fs::create_directories(small);
+		if (mount("tmpfs", small.c_str(), "tmpfs", 0, size) != 0 && errno == EPERM)
+			GTEST_SKIP() << "root, but no mount here: " << std::strerror(errno);
+		std::string kept = std::getenv("TMPDIR");
+		setenv("TMPDIR", small.c_str(), 1);
+		try {
+			Runner r;
+			fs::copy_file(Path("vt_stdout"), r.programs() / "vt_stdout");
+			r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
+			ADD_FAILURE() << "a run with less room than its outputs' caps";
+		} catch (const std::runtime_error &e) {
+			EXPECT_NE(std::string(e.what()).find("less room"), std::string::npos) << e.what();
+		}
+		setenv("TMPDIR", kept.c_str(), 1);
+		EXPECT_EQ(umount(small.c_str()), 0);
+	}
+}
+
+// Each run's outputs go once it is judged: TMPDIR needs room for the runs
+// under way only, here many fewer than the runs that each write near the
+// cap. (A file system this small is mounted as root.)
+TEST(Runner, OutputsGoWithTheirRuns)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "not root: no file system of its own to fill";
+	fs::path small = Base / "small_outputs";
 	fs::create_directories(small);
-	if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0 && errno == EPERM)
+	if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=6m") != 0 && errno == EPERM)
 		GTEST_SKIP() << "root, but no mount here: " << std::strerror(errno);
 	std::string kept = std::getenv("TMPDIR");
 	setenv("TMPDIR", small.c_str(), 1);
 	try {
 		Runner r;
-		fs::copy_file(Path("vt_stdout"), r.programs() / "vt_stdout");
-		r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
-		ADD_FAILURE() << "a run with less room than its output's cap";
+		fs::copy_file(Path("vt_near_cap"), r.programs() / "vt_near_cap");
+		for (int i = 0; i < 12; ++i) {
+			::Run run = r.run({(r.programs() / "vt_near_cap").string()}, Base / "nerix.ok", Normal);
+			EXPECT_EQ(Name(run.end), "Exited");
+			EXPECT_EQ(fs::file_size(run.standard_output), Cap - 1);
+		}
 	} catch (const std::runtime_error &e) {
-		EXPECT_NE(std::string(e.what()).find("less room"), std::string::npos) << e.what();
+		ADD_FAILURE() << e.what();
 	}
 	setenv("TMPDIR", kept.c_str(), 1);
 	EXPECT_EQ(umount(small.c_str()), 0);
@@ -693,6 +1048,146 @@ TEST(Runner, RelativeTmpdir)
 	fs::current_path(here);
 }
 
+// The cgroup files, on a folder made here as the kernel would show them:
+// cgroup v2's above all, which this machine may not mount.
+class CgroupFiles : public ::testing::Test {
+protected:
+	fs::path root;
+	void SetUp() override
+	{
+		root = Base / "cgroups" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		fs::create_directories(root);
+	}
+	void Files(const std::vector<std::pair<std::string, std::string>> &files)
+	{
+		for (const auto &[name, text] : files)
+			Write(root / name, text);
+	}
+};
+
+using sandbox::Cgroups;
+
+std::string VersionName(Cgroups::Version v)
+{
+	return v == Cgroups::Version::V2 ? "v2" : v == Cgroups::Version::V1 ? "v1" : "none";
+}
+
+TEST_F(CgroupFiles, Found)
+{
+	struct Case {
+		const char *name;
+		std::vector<std::pair<std::string, std::string>> files;
+		const char *own;        // /proc/self/cgroup
+		const char *version;
+		const char *memory, *pids;  // under the root; "" for none
+	};
+	const std::string v1 = "12:pids:/p/q\n4:cpu,memory:/m\n1:name=systemd:/s\n0::/\n";
+	const Case cases[] = {
+		{"v2", {{"cgroup.controllers", "cpuset cpu io memory pids\n"}}, "0::/a/b\n", "v2", "a/b", "a/b"},
+		{"v2 at the root", {{"cgroup.controllers", "memory pids\n"}}, "0::/\n", "v2", "", ""},
+		{"hybrid, memory on v2", {{"unified/cgroup.controllers", "memory pids\n"}}, "0::/u\n", "v2",
+			"unified/u", "unified/u"},
+		{"v2 without pids", {{"cgroup.controllers", "cpu io memory\n"}}, "0::/a\n", "none", "", ""},
+		{"v2, own group unknown", {{"cgroup.controllers", "memory pids\n"}}, "1:name=systemd:/\n", "none", "",
+			""},
+		{"v1", {{"memory/memory.limit_in_bytes", "0\n"}, {"pids/cgroup.procs", ""}}, v1.c_str(), "v1",
+			"memory/m", "pids/p/q"},
+		// Where v1 mounts memory but v2 has no memory controller.
+		{"hybrid, memory on v1",
+			{{"unified/cgroup.controllers", "\n"}, {"memory/memory.limit_in_bytes", "0\n"}, {"pids/cgroup.procs", ""}},
+			v1.c_str(), "v1", "memory/m", "pids/p/q"},
+		{"v1 without pids", {{"memory/memory.limit_in_bytes", "0\n"}}, v1.c_str(), "none", "", ""},
+		{"nothing", {}, v1.c_str(), "none", "", ""},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove_all(root);
+		fs::create_directories(root);
+		Files(c.files);
+		Cgroups found = sandbox::FindCgroups(root, c.own);
+		EXPECT_EQ(VersionName(found.version), c.version);
+		if (found.version != Cgroups::Version::None) {
+			EXPECT_EQ(found.memory, root / c.memory);
+			EXPECT_EQ(found.pids, root / c.pids);
+		} else {
+			EXPECT_FALSE(found.why.empty());
+		}
+	}
+}
+
+// The limits written, and the usage read, in each version's files.
+TEST_F(CgroupFiles, LimitsAndUsage)
+{
+	struct Case {
+		const char *name;
+		Cgroups::Version version;
+		std::vector<std::pair<std::string, std::string>> files;  // as the kernel shows them
+		std::vector<std::pair<std::string, std::string>> limits;  // as written; "-": not made
+		unsigned long long peak, oom_kills;
+	};
+	const Case cases[] = {
+		{"v2", Cgroups::Version::V2,
+			{{"memory.max", "max\n"}, {"memory.swap.max", "max\n"}, {"pids.max", "max\n"},
+				{"memory.peak", "123456789\n"},
+				{"memory.events", "low 0\nhigh 0\nmax 7\noom 2\noom_kill 1\noom_group_kill 0\n"}},
+			{{"memory.max", "67108864"}, {"memory.swap.max", "0"}, {"pids.max", "16"}}, 123456789, 1},
+		// No swap counted, and a kernel without memory.peak: 0, the
+		// largest process's is taken.
+		{"v2, old kernel without swap", Cgroups::Version::V2,
+			{{"memory.max", "max\n"}, {"pids.max", "max\n"}, {"memory.events", "oom 0\noom_kill 0\n"}},
+			{{"memory.max", "67108864"}, {"memory.swap.max", "-"}, {"pids.max", "16"}}, 0, 0},
+		{"v1", Cgroups::Version::V1,
+			{{"memory.limit_in_bytes", "9223372036854771712\n"},
+				{"memory.memsw.limit_in_bytes", "9223372036854771712\n"}, {"pids.max", "max\n"},
+				{"memory.max_usage_in_bytes", "4096000\n"},
+				{"memory.oom_control", "oom_kill_disable 0\nunder_oom 0\noom_kill 3\n"}},
+			{{"memory.limit_in_bytes", "67108864"}, {"memory.memsw.limit_in_bytes", "67108864"},
+				{"pids.max", "16"}},
+			4096000, 3},
+		{"v1 without swap", Cgroups::Version::V1,
+			{{"memory.limit_in_bytes", "9223372036854771712\n"}, {"pids.max", "max\n"},
+				{"memory.max_usage_in_bytes", "1\n"}, {"memory.oom_control", "oom_kill 0\n"}},
+			{{"memory.limit_in_bytes", "67108864"}, {"memory.memsw.limit_in_bytes", "-"}, {"pids.max", "16"}},
+			1, 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove_all(root);
+		fs::create_directories(root);
+		Files(c.files);
+		sandbox::SetLimits(c.version, root, root, 64ULL << 20, 16);
+		for (const auto &[name, text] : c.limits) {
+			if (text == std::string("-")) {
+				EXPECT_FALSE(fs::exists(root / name)) << name;
+			} else {
+				EXPECT_EQ(Read(root / name), text) << name;
+			}
+		}
+		sandbox::Usage u = sandbox::ReadUsage(c.version, root);
+		EXPECT_EQ(u.peak_bytes, c.peak);
+		EXPECT_EQ(u.oom_kills, c.oom_kills);
+	}
+}
+
+// Under v2 the Runner's group enables the controllers for its runs': in
+// its parent when they are not yet there, then in itself; and where its
+// own group cannot, the same in the hierarchy's root. Here the kernel
+// makes no files in the folders made, so both are refused, and removed.
+TEST_F(CgroupFiles, RunsGroupV2)
+{
+	Files({{"cgroup.controllers", "memory pids\n"}, {"cgroup.subtree_control", "cpu\n"},
+		{"own/cgroup.subtree_control", "\n"}});
+	Cgroups found = sandbox::FindCgroups(root, "0::/own\n");
+	ASSERT_EQ(VersionName(found.version), "v2");
+	Cgroups made = sandbox::MakeRunsGroup(found, "verif-try.test");
+	EXPECT_EQ(Read(root / "own/cgroup.subtree_control"), "+memory +pids");
+	EXPECT_EQ(Read(root / "cgroup.subtree_control"), "+memory +pids");
+	EXPECT_EQ(VersionName(made.version), "none");
+	EXPECT_NE(made.why.find("verif-try.test/cgroup.subtree_control"), std::string::npos) << made.why;
+	EXPECT_FALSE(fs::exists(root / "own/verif-try.test"));
+	EXPECT_FALSE(fs::exists(root / "verif-try.test"));
+}
+
 bool Compile(const Source &p)
 {
 	fs::path source = Base / "sources" / (std::string(p.name) + ".cpp");
@@ -712,6 +1207,21 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	Compiler = argv[1];
+	// What the runs must not keep of their caller: SIGXFSZ ignored and
+	// blocked (as verif-try ignores it), core dumps allowed, and as root,
+	// a supplementary group.
+	struct sigaction ignore {};
+	ignore.sa_handler = SIG_IGN;
+	sigset_t blocked;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGXFSZ);
+	rlimit core{};
+	getrlimit(RLIMIT_CORE, &core);
+	core.rlim_cur = core.rlim_max;
+	gid_t group = 0;
+	if (sigaction(SIGXFSZ, &ignore, nullptr) != 0 || sigprocmask(SIG_BLOCK, &blocked, nullptr) != 0 ||
+		setrlimit(RLIMIT_CORE, &core) != 0 || (geteuid() == 0 && setgroups(1, &group) != 0))
+		return 2;
 	char name[] = "/tmp/sandbox_test_XXXXXX";
 	if (mkdtemp(name) == nullptr)
 		return 2;

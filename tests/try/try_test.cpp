@@ -386,6 +386,11 @@ TEST_F(TryTask, Hostile)
 		 head + "int main() { static char b[1 << 20]; std::FILE *f = std::fopen(\"scratch\", \"w\"); "
 			"for (int i = 0; i < 2048 && std::fwrite(b, 1, sizeof b, f) == sizeof b; i++) {} std::puts(\"3.14\"); }\n",
 		 "OLE", "yes"},
+		// Over the cap of 8 MiB by half as much again, then done.
+		{"run_time_error/twelve.cpp",
+		 head + "int main() { static char b[1 << 20]; std::memset(b, '7', sizeof b); "
+			"for (int i = 0; i < 12; i++) if (write(1, b, sizeof b) < 0) return 0; }\n",
+		 "OLE", "yes"},
 		{"run_time_error/pipe.cpp",
 		 head + "int main() { int p[2]; if (pipe(p) != 0) return 0; close(p[0]); (void)!write(p[1], \"x\", 1); "
 			"std::puts(\"3.14\"); }\n",
@@ -417,13 +422,20 @@ TEST_F(TryTask, Hostile)
 	EXPECT_TRUE(bomb == "RTE" || bomb == "TLE") << bomb;
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
 	EXPECT_TRUE(Has(r.out, "time_limit_exceeded/sleep.cpp: TLE on sample/1: stopped at 1.6 s of wall-clock time")) << r.out;
+	// The limits as applied: the wall clock's, 2 x 1.5 x 0.2 s + 1 s, and
+	// memory counted a run where root has a memory cgroup, else said to be
+	// counted a process at a time.
+	EXPECT_TRUE(Has(r.out, "; 1.6 s of wall-clock time; ")) << r.out;
+	bool whole = geteuid() == 0 && (fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes") ||
+		Has(Read("/sys/fs/cgroup/cgroup.controllers"), "memory"));
+	EXPECT_EQ(Has(r.out, "256 MiB of memory, a process at a time (no memory cgroup for the runs);"), !whole) << r.out;
 	EXPECT_TRUE(Has(r.out, "run_time_error/memory.cpp: RTE on sample/1: memory over the limit of 256 MiB")) << r.out;
 	EXPECT_FALSE(Running(Mark(1)));
 	EXPECT_TRUE(fs::exists(task / "data/secret/2.ans"));
 }
 
-// Interrupted, verif-try starts no run more, and leaves neither a process
-// nor a file of its own behind.
+// Interrupted by any of the signals that end a session, verif-try starts
+// no run more, and leaves neither a process nor a file of its own behind.
 TEST_F(TryTask, Interrupted)
 {
 	Write(task / ".timelimit", "1\n");
@@ -431,25 +443,28 @@ TEST_F(TryTask, Interrupted)
 		"execl(\"/bin/sleep\", \"sleep\", \"" + Mark(2) + "\", (char *)nullptr); }\n");
 	fs::create_directory(work / "tmp");
 	std::string tmp = "TMPDIR=" + (work / "tmp").string();
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_RDWR);
-		dup2(null, 1);
-		dup2(null, 2);
-		putenv(const_cast<char *>(tmp.c_str()));
-		execl(Program.c_str(), Program.c_str(), task.c_str(), (char *)nullptr);
-		_exit(127);
+	for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+		SCOPED_TRACE(strsignal(signal));
+		pid_t pid = fork();
+		if (pid == 0) {
+			int null = open("/dev/null", O_RDWR);
+			dup2(null, 1);
+			dup2(null, 2);
+			putenv(const_cast<char *>(tmp.c_str()));
+			execl(Program.c_str(), Program.c_str(), task.c_str(), (char *)nullptr);
+			_exit(127);
+		}
+		int status = 0;
+		while (!Running(Mark(2))) { // the run has begun
+			ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "verif-try ended before its run began";
+			usleep(10000);
+		}
+		kill(pid, signal);
+		waitpid(pid, &status, 0);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+		EXPECT_FALSE(Running(Mark(2)));
+		EXPECT_TRUE(fs::is_empty(work / "tmp"));
 	}
-	int status = 0;
-	while (!Running(Mark(2))) { // the run has begun
-		ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "verif-try ended before its run began";
-		usleep(10000);
-	}
-	kill(pid, SIGINT);
-	waitpid(pid, &status, 0);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-	EXPECT_FALSE(Running(Mark(2)));
-	EXPECT_TRUE(fs::is_empty(work / "tmp"));
 }
 
 // A task in a folder that the runs see, as the system's, would show them
@@ -511,7 +526,7 @@ TEST_F(TryTask, Refusals)
 TEST_F(TryTask, FolderWarnings)
 {
 	Submit("accepted/echo.cpp", Echo);
-	Write(task / "problem.yaml", "name: Fixture\nlimit:\n  memory: 256\n");
+	Write(task / "problem.yaml", "name: Fixture\n");
 	Result r = Run();
 	Result p = Execute({Pack, "--", task.string(), (work / "out").string()});
 	ASSERT_EQ(p.status, 0) << p.err;
@@ -522,7 +537,7 @@ TEST_F(TryTask, FolderWarnings)
 		line.replace(0, std::string("verif-pack").size(), "verif-try");
 		EXPECT_TRUE(Has(r.err, line + "\n")) << line << "\n" << r.err;
 	}
-	EXPECT_TRUE(Has(r.err, "the key 'limit' is not of the legacy format")) << r.err;
+	EXPECT_TRUE(Has(r.err, "no memory limit: 1024 MiB taken")) << r.err;
 }
 
 // On a terminal, a progress line, ended and cleared before the table.

@@ -1,0 +1,438 @@
+// One run of a submission, made as a judge makes it.
+//
+// Each run starts as a copy of this process, the builder, which builds
+// the run's root in namespaces of its own (root.cpp) and executes this
+// program afresh as the run's keeper (keeper.cpp); the keeper starts the
+// submission under its limits and filter (filter.cpp), as the user of
+// the run's slot (slot.cpp), and reports how it ended up a pipe. Here the
+// Runner makes the run's files, clones the builder, waits for the report
+// and judges it.
+#include "internal.h"
+
+#include "cgroup.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <fstream>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+namespace sandbox {
+namespace {
+
+// The steps' errors.
+const char *const StepNames[] = {
+	"",
+	"cannot make the run's namespaces",
+	"cannot map the run's user",
+	"cannot start the run's session",
+	"cannot make the run's mounts private",
+	"cannot make the run's root",
+	"cannot make a folder of the run's root",
+	"cannot show a system folder to the run",
+	"cannot make the run's view read-only",
+	"cannot make the run's /dev",
+	"cannot mount the run's /proc",
+	"cannot make the run's folder",
+	"cannot copy the input into the run's folder",
+	"cannot enter the run's root",
+	"cannot start the run's keeper or the submission",
+	"cannot set the run's limits",
+	"cannot become the run's user",
+	"cannot open the run's standard streams",
+	"cannot execute the submission",
+	"cannot keep the run's output",
+	"cannot put the run in its cgroup",
+};
+
+std::atomic<unsigned long> run_count{0};
+
+// Seconds past the wall-clock limit that the keeper has to end the run
+// and report.
+const double Backstop = 5;
+
+std::string ReadSelfCgroup()
+{
+	std::ifstream in("/proc/self/cgroup");
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+
+// Copies the task's input to copy, read-only, for one run.
+void CopyInput(const fs::path &input, const fs::path &copy)
+{
+	Fd from(open(input.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+	if (from.Get() < 0)
+		Fail(Text(input));
+	struct stat st {};
+	if (fstat(from.Get(), &st) != 0)
+		Fail(Text(input));
+	if (!S_ISREG(st.st_mode)) {
+		errno = EINVAL;
+		Fail(Text(input) + ": not a regular file");
+	}
+	Fd to(open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0444));
+	if (to.Get() < 0)
+		Fail(Text(copy));
+	off_t offset = 0;
+	for (;;) {
+		ssize_t n = sendfile(to.Get(), from.Get(), &offset, 1 << 30);
+		if (n < 0)
+			Fail("cannot copy " + Text(input) + " to " + Text(copy));
+		if (n == 0)
+			break;
+	}
+}
+
+int Create(const fs::path &path)
+{
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (fd < 0)
+		Fail(Text(path));
+	return fd;
+}
+
+// Waits for the keeper's report until the wall-clock limit. False when
+// the limit came first.
+bool Await(int fd, Report &r, double seconds)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+	for (;;) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+			end - std::chrono::steady_clock::now()).count();
+		pollfd pfd{fd, POLLIN, 0};
+		int n = poll(&pfd, 1, static_cast<int>(std::max<long long>(0, std::min<long long>(left + 1, INT_MAX))));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0)
+			Fail("poll");
+		if (n == 0)
+			return false;
+		ssize_t got = read(fd, &r, sizeof r);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got == sizeof r)
+			return true;
+		// The keeper ended without a word: killed by someone.
+		errno = EPIPE;
+		Fail("the run's keeper ended without its report");
+	}
+}
+
+const char *const NoRoom = "TMPDIR has less room than the runs under way may write";
+
+// Reserves in TMPDIR the room of an output at its cap, before the run, so
+// that no write of it can fail for want of room, which would be told as
+// the run's fault: the room of the runs under way, since each run's files
+// go once it is judged. False where the file system cannot reserve room.
+bool Reserve(int fd, const Limits &limits)
+{
+	if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(limits.output_bytes)) == 0)
+		return true;
+	if (errno == EOPNOTSUPP || errno == ENOSYS)
+		return false;
+	Fail("cannot keep the run's output: " + std::string(NoRoom));
+}
+
+// Without a reservation: room left now, at least an output's cap, was
+// there while the run wrote (the Runner removes nothing under way but the
+// outputs of runs judged, which had no room reserved either).
+void CheckRoom(int fd, const Limits &limits)
+{
+	struct statvfs st {};
+	if (fstatvfs(fd, &st) != 0)
+		Fail("cannot keep the run's output");
+	if (static_cast<unsigned long long>(st.f_bavail) * st.f_frsize < limits.output_bytes) {
+		errno = ENOSPC;
+		Fail("cannot keep the run's output: " + std::string(NoRoom));
+	}
+}
+
+unsigned long long SizeOf(int fd)
+{
+	struct stat st {};
+	if (fstat(fd, &st) != 0)
+		Fail("fstat");
+	return static_cast<unsigned long long>(st.st_size);
+}
+
+// How the run ended, from its report, its group's count and the limits;
+// size is that of its larger output.
+void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsigned long long size,
+	const Usage &usage)
+{
+	int status = r.status;
+	if (WIFSIGNALED(status)) {
+		run.end = Run::End::Signalled;
+		run.code = WTERMSIG(status);
+	} else {
+		run.end = Run::End::Exited;
+		run.code = WEXITSTATUS(status);
+	}
+	bool signalled = !timed_out && WIFSIGNALED(status);
+	if ((signalled && run.code == SIGSYS) || usage.oom_kills > 0)
+		run.end = Run::End::Memory;
+	if (size >= limits.output_bytes || (signalled && run.code == SIGXFSZ))
+		run.end = Run::End::Output;
+	if (timed_out)
+		run.end = Run::End::WallTime;
+	if (run.cpu_seconds > limits.cpu_seconds)
+		run.end = Run::End::CpuTime;
+}
+
+// The run's CPU time and peak memory: the keeper's reading, or where the
+// keeper did not report, its own, little of the run's; the peak is the
+// run's group's where it has one.
+void Readings(Run &run, Report &r, bool timed_out, const rusage &ru, const Usage &usage)
+{
+	if (timed_out) {
+		r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
+			ru.ru_stime.tv_usec;
+		r.peak_kb = ru.ru_maxrss;
+	}
+	run.cpu_seconds = static_cast<double>(r.cpu_us) / 1e6;
+	run.peak_bytes = usage.peak_bytes > 0 ? usage.peak_bytes : static_cast<unsigned long long>(r.peak_kb) * 1024;
+}
+
+// Both of the run's answers, and the one it gave.
+void Answers(Run &run, const Report &r, const fs::path &file, const fs::path &standard)
+{
+	run.wrote_file = r.wrote_file != 0;
+	run.standard_output = standard;
+	if (run.wrote_file)
+		run.file_output = file;
+	run.output = run.wrote_file ? file : standard;
+}
+
+// Removes the entry name of the folder parent, whatever a run made of it:
+// folders are made readable first, and links are removed, never followed.
+void RemoveTree(int parent, const char *name)
+{
+	struct stat st {};
+	if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+		return;
+	if (S_ISDIR(st.st_mode)) {
+		(void)fchmodat(parent, name, 0700, 0);
+		int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		if (fd >= 0) {
+			DIR *dir = fdopendir(fd);
+			if (dir == nullptr) {
+				(void)close(fd);
+			} else {
+				while (dirent *e = readdir(dir)) {
+					if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+						RemoveTree(fd, e->d_name);
+				}
+				(void)closedir(dir);
+			}
+		}
+		(void)unlinkat(parent, name, AT_REMOVEDIR);
+	} else {
+		(void)unlinkat(parent, name, 0);
+	}
+}
+
+}  // namespace
+}  // namespace sandbox
+
+using namespace sandbox;
+
+RunFiles::~RunFiles()
+{
+	for (const fs::path &path : paths_)
+		(void)unlink(path.c_str());
+}
+
+RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
+{
+	if (this != &other) {
+		RunFiles gone(std::move(*this));
+		paths_ = std::move(other.paths_);
+		other.paths_.clear();
+	}
+	return *this;
+}
+
+Runner::Runner()
+{
+	std::string name = Text(fs::absolute(fs::temp_directory_path()) / "verif-try.XXXXXX");
+	std::vector<char> buffer(name.begin(), name.end());
+	buffer.push_back('\0');
+	if (mkdtemp(buffer.data()) == nullptr)
+		Fail("cannot make a folder for the runs in " + Text(fs::temp_directory_path()));
+	root_ = fs::path(std::string(buffer.data()));
+	// The run sees this folder at its own path, in a root of its own
+	// beside the system's folders, /dev and /proc.
+	std::string top = "/" + Text(*std::next(root_.begin()));
+	if (top == "/dev" || top == "/proc" ||
+		std::find(std::begin(SystemFolders), std::end(SystemFolders), top) != std::end(SystemFolders)) {
+		RemoveTree(AT_FDCWD, root_.c_str());
+		throw std::runtime_error(Text(root_) + ": the runs' folder cannot be in " + top +
+			", which the runs see as the system's: set TMPDIR");
+	}
+	for (const char *folder : {"programs", "in", "out", "root"}) {
+		if (mkdir((root_ / folder).c_str(), 0755) != 0) {
+			int error = errno;
+			RemoveTree(AT_FDCWD, root_.c_str());
+			errno = error;
+			Fail("cannot make " + Text(root_ / folder));
+		}
+	}
+	// Without root and no group delegated, none is made.
+	cgroups_ = std::make_unique<Cgroups>(
+		MakeRunsGroup(FindCgroups("/sys/fs/cgroup", ReadSelfCgroup()), Text(root_.filename())));
+}
+
+Runner::~Runner()
+{
+	if (cgroups_->version != Cgroups::Version::None) {
+		(void)rmdir(cgroups_->memory.c_str());
+		if (cgroups_->pids != cgroups_->memory)
+			(void)rmdir(cgroups_->pids.c_str());
+	}
+	RemoveTree(AT_FDCWD, root_.c_str());
+}
+
+bool Runner::memory_per_run() const
+{
+	return cgroups_->version != Cgroups::Version::None;
+}
+
+fs::path Runner::programs() const
+{
+	return root_ / "programs";
+}
+
+bool Runner::sees(const fs::path &path) const
+{
+	std::error_code error;
+	fs::path real = fs::weakly_canonical(fs::absolute(path, error), error);
+	if (error)
+		return false;
+	auto within = [&real](const fs::path &folder) {
+		std::error_code e;
+		fs::path top = fs::canonical(folder, e);
+		if (e)
+			return false;
+		auto [end, rest] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
+		return end == top.end();
+	};
+	return within(programs()) ||
+		std::any_of(std::begin(SystemFolders), std::end(SystemFolders), within);
+}
+
+// The runs' copy of input, made at its first run: read-only for them, it
+// serves all.
+fs::path Runner::Input(const fs::path &input)
+{
+	std::lock_guard<std::mutex> hold(inputs_lock_);
+	auto found = inputs_.find(input);
+	if (found != inputs_.end())
+		return found->second;
+	fs::path copy = root_ / "in" / (std::to_string(inputs_.size()) + ".in");
+	CopyInput(input, copy);
+	inputs_.emplace(input, copy);
+	return copy;
+}
+
+Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, const Limits &limits)
+{
+	if (argv.empty())
+		throw std::runtime_error("a run needs a program");
+	Slot slot;
+	unsigned long id = ++run_count;
+	Run result;
+	fs::path copy = Input(input);
+	fs::path file = root_ / "out" / (std::to_string(id) + ".out");
+	fs::path standard = root_ / "out" / (std::to_string(id) + ".stdout");
+	Fd out(Create(file));
+	Fd std_out(Create(standard));
+	result.files = RunFiles({file, standard});
+	bool reserved = Reserve(std_out.Get(), limits) && Reserve(out.Get(), limits);
+	std::unique_ptr<Group> group;
+	if (memory_per_run())
+		group = std::make_unique<Group>(*cgroups_, "run." + std::to_string(id), limits.memory_bytes,
+			limits.processes);
+	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+	if (null.Get() < 0)
+		Fail("/dev/null");
+	Fd self(open("/proc/self/exe", O_PATH | O_CLOEXEC));
+	if (self.Get() < 0)
+		Fail("/proc/self/exe");
+	int pipe_fds[2];
+	if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+		Fail("pipe");
+	Fd reading(pipe_fds[0]);
+	Fd writing(pipe_fds[1]);
+
+	Plan p;
+	MakePlan(p, root_, argv, limits, copy, slot.Uid(), group ? group->Joins() : std::vector<int>());
+	p.output = out.Get();
+	p.stdout_file = std_out.Get();
+	p.null = null.Get();
+	p.report = writing.Get();
+	p.self = self.Get();
+
+	// Also a network of its own: none.
+	unsigned long flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNET | SIGCHLD;
+	if (p.rootless)
+		flags |= CLONE_NEWUSER;
+	auto start = std::chrono::steady_clock::now();
+	long keeper = syscall(SYS_clone, flags, nullptr, nullptr, nullptr, nullptr);
+	if (keeper < 0)
+		Fail(std::string(StepNames[StepNamespaces]) + " (" + argv[0] + ")");
+	if (keeper == 0)
+		Builder(p);
+	writing.Reset();
+
+	Report r{};
+	// The keeper stops the run at the wall-clock limit; this is for a
+	// keeper that does not report in time after it.
+	bool timed_out = !Await(reading.Get(), r, limits.wall_seconds + Backstop);
+	if (timed_out || r.step != Done)
+		(void)kill(static_cast<pid_t>(keeper), SIGKILL);
+	int status = 0;
+	rusage ru{};
+	while (wait4(static_cast<pid_t>(keeper), &status, 0, &ru) < 0) {
+		if (errno != EINTR)
+			Fail("wait4");
+	}
+	result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	// Not as root, the run is the owner of its standard output's file and
+	// may have made it unreadable: it is read all the same.
+	if (fchmod(std_out.Get(), 0644) != 0)
+		Fail("cannot keep the run's output");
+	if (!reserved)
+		CheckRoom(std_out.Get(), limits);
+	if (!timed_out && r.step != Done) {
+		errno = r.error;
+		bool known = r.step > Done && r.step <= StepCgroup;
+		Fail(std::string(known ? StepNames[r.step] : "cannot make the run") + " (" + argv[0] + ")");
+	}
+	Usage usage = group ? group->Read() : Usage{};
+	Readings(result, r, timed_out, ru, usage);
+	Answers(result, r, file, standard);
+	// Either output at its cap is over it, whichever holds the answer.
+	unsigned long long size = std::max(SizeOf(std_out.Get()), result.wrote_file ? SizeOf(out.Get()) : 0);
+	Judge(result, r, timed_out || r.wall_time != 0, limits, size, usage);
+	return result;
+}
