@@ -4,7 +4,6 @@
 #include "convert.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <stdexcept>
 
@@ -120,11 +119,6 @@ bool LoadSourceYaml(Conversion &c, const std::string &name, YAML::Node &node)
 	return true;
 }
 
-std::string Scalar(const YAML::Node &node)
-{
-	return node.IsDefined() && node.IsScalar() ? node.Scalar() : std::string();
-}
-
 bool Digits(const std::string &s)
 {
 	return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
@@ -163,13 +157,6 @@ std::string Trim(const std::string &s)
 	size_t first = s.find_first_not_of(" \t\r\n");
 	size_t last = s.find_last_not_of(" \t\r\n");
 	return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string s)
-{
-	for (char &ch : s)
-		ch = (char)std::tolower((unsigned char)ch);
-	return s;
 }
 
 std::string CmsCodename(size_t i)

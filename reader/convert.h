@@ -61,8 +61,6 @@ std::string Few(const std::vector<std::string> &names);
 
 // The text as YAML would read it, or a fault naming the source's file name.
 bool LoadSourceYaml(Conversion &c, const std::string &name, YAML::Node &node);
-// The text of a YAML scalar; empty for anything else.
-std::string Scalar(const YAML::Node &node);
 
 // Whether the text is digits, one at least.
 bool Digits(const std::string &s);
@@ -76,8 +74,6 @@ std::string Milliseconds(unsigned long long ms);
 std::optional<unsigned long long> Whole(const std::string &text);
 // The text without the blanks around it.
 std::string Trim(const std::string &s);
-// The text in lower case (ASCII).
-std::string Lower(std::string s);
 // CMS's codename of test i: 000, 001, ..., 1000.
 std::string CmsCodename(size_t i);
 
