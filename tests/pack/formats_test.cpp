@@ -220,6 +220,10 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 	RomanianFlat(work / "flat");
 	ZipOf(work / "flat", work / "flat.zip", "");
 	ZipOf(task, work / "task.zip", "nerix/");
+	CopyTree(out / "nerix-ejudge", work / "ejudge");
+	std::string cfg = Read(work / "ejudge/problem.cfg");
+	size_t long_name = cfg.find("long_name");
+	Write(work / "ejudge/problem.cfg", cfg.erase(long_name, cfg.find('\n', long_name) + 1 - long_name));
 	PolygonPackage(work / "polygon");
 	ZipOf(work / "polygon", work / "nerix-7$linux.zip", ""); // as Polygon names it
 	CmsTask(work / "cms");
@@ -271,6 +275,9 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		 [] { Expect e = FixtureFacts({"0", "1", "2", "3"}, true); e.submissions.clear(); return e; }()},
 		{out / "nerix-ejudge", {}, ": an ejudge problem that verif-pack made (nerix-ejudge/)\n",
 		 [] { Expect e = FixtureFacts({"001", "002", "003", "004"}, false); e.title = "Nerix Fixture"; return e; }()},
+		// Without long_name it names no title: the task's own, Nerix.
+		{work / "ejudge", {}, ": an ejudge problem that verif-pack made (nerix-ejudge/)\n",
+		 FixtureFacts({"001", "002", "003", "004"}, false)},
 		{out / "nerix-dmoj", {}, ": a DMOJ problem that verif-pack made (nerix-dmoj/)\n",
 		 [] { Expect e = FixtureFacts({"s1", "1", "2", "3"}, false); e.submissions = {{"submissions/accepted/a.cpp", "int main() {}\n"}}; return e; }()},
 	};
@@ -292,8 +299,8 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		fs::remove_all(out2());
 	}
 	// Nothing beside the sources (nerix out ro ro-out flat draft draft-out
-	// tmp polygon cms kilonova and five zips), and no stage left.
-	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 16);
+	// tmp ejudge polygon cms kilonova and five zips), and no stage left.
+	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 17);
 	EXPECT_TRUE(fs::is_empty(tmp));
 }
 
