@@ -1,20 +1,17 @@
 // Each language's commands are problemtools' own (its languages.yaml), so
 // that a submission builds here as it builds for the judges; the C and C++
 // flags are also those of DOMjudge's and Kattis' defaults in all that
-// matters for speed: -O2, static.
+// matters for speed: -O2, static. Each compile is a run of the sandbox, as
+// on a judge: the source is the contestant's as much as the program is.
 #include "compile.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -24,6 +21,8 @@ namespace {
 // A language: its compiler and the commands, where {src} is the source,
 // {bin} the program made, {dir} its folder, {class} the source's stem and
 // {mem} the memory limit in MiB. An interpreter is the first word of run.
+// A compile runs in the source's folder and names it ./NAME, a run by its
+// full path: a name that starts with a dash is not taken for an option.
 struct Language {
 	const char *name;
 	const char *shown;
@@ -42,7 +41,8 @@ const std::vector<Language> &Languages()
 		 {"g++", "-g", "-O2", "-std=gnu++23", "-static", "-o", "{bin}", "{src}", "-lrt",
 		  "-Wl,--whole-archive", "-lpthread", "-Wl,--no-whole-archive"},
 		 {"{bin}"}, 0},
-		{"python3", "Python 3", {"python3", "-m", "py_compile", "{src}"}, {"python3", "{src}"}, 0},
+		// Isolated (-I): the check imports nothing from the source's folder.
+		{"python3", "Python 3", {"python3", "-I", "-m", "py_compile", "{src}"}, {"python3", "{src}"}, 0},
 		{"java", "Java", {"javac", "-encoding", "UTF-8", "-sourcepath", "{dir}", "-d", "{dir}", "{src}"},
 		 {"java", "-Dfile.encoding=UTF-8", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1",
 		  "-XX:ActiveProcessorCount=2", "-Xss64m", "-Xms{mem}m", "-Xmx{mem}m", "-cp", "{dir}", "{class}"},
@@ -57,6 +57,14 @@ const std::vector<Language> &Languages()
 	};
 	return table;
 }
+
+// What a compile may take: a minute of CPU time, twice that of wall-clock
+// time, a few GiB of memory (and what its runtime reserves beyond), and
+// what it writes, all its files, within 256 MiB.
+const Limits CompileLimits = {60, 120, 4 * GiB, 256ULL << 20, 128};
+
+// Only so much of a compiler's messages is kept.
+const std::streamsize MessagesKept = 1 << 20;
 
 const Language *Find(const std::string &name)
 {
@@ -75,6 +83,11 @@ bool Reachable(const fs::path &path)
 		if (stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
 			return false;
 	return true;
+}
+
+bool Has(const std::string &word, const char *part)
+{
+	return word.find(part) != std::string::npos;
 }
 
 std::string Replace(std::string word, const std::string &key, const std::string &value)
@@ -104,58 +117,52 @@ std::vector<std::string> Fill(const std::vector<std::string> &words, const fs::p
 	return out;
 }
 
-// Runs argv in dir, its output and errors into the file log; the exit
-// status, or -1 when it did not end by itself within the minute that a
-// compiler is given.
-int Execute(const std::vector<std::string> &argv, const fs::path &dir, const fs::path &log)
-{
-	std::vector<char *> args(argv.size() + 1, nullptr);
-	std::transform(argv.begin(), argv.end(), args.begin(),
-		       [](const std::string &a) { return const_cast<char *>(a.c_str()); });
-	pid_t pid = fork();
-	if (pid < 0)
-		throw std::runtime_error(std::string("cannot start the compiler: ") + std::strerror(errno));
-	if (pid == 0) {
-		(void)setpgid(0, 0);
-		int in = open("/dev/null", O_RDONLY);
-		int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
-		    chdir(dir.c_str()) != 0)
-			_exit(126);
-		execv(args[0], args.data());
-		_exit(127);
-	}
-	(void)setpgid(pid, pid);
-	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	int status = 0;
-	for (;;) {
-		pid_t w = waitpid(pid, &status, WNOHANG);
-		if (w == pid)
-			break;
-		if (w < 0 && errno != EINTR)
-			throw std::runtime_error(std::string("cannot wait for the compiler: ") + std::strerror(errno));
-		if (std::chrono::steady_clock::now() > end) {
-			(void)kill(-pid, SIGKILL);
-			(void)waitpid(pid, &status, 0);
-			return -1;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	(void)kill(-pid, SIGKILL); // what it left behind
-	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string ReadAll(const fs::path &file)
+std::string ReadSome(const fs::path &file)
 {
 	std::ifstream in(file, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
+	std::string text(static_cast<size_t>(MessagesKept), '\0');
+	in.read(&text[0], MessagesKept);
+	text.resize(static_cast<size_t>(in.gcount()));
+	if (in.gcount() == MessagesKept)
+		text += "\n[the messages go on]\n";
+	return text;
 }
 
-// Sets up e to run, compiled into dir; its interpreter, if it has one,
-// one that the runs see.
-void Compile(Entry &e, const fs::path &dir, long memory_mib, const Runner &runs)
+// The limit or the signal that stopped a compile; empty when it ended by
+// itself.
+std::string Stopped(const Run &r, const Limits &l)
+{
+	auto mib = [](unsigned long long bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+	switch (r.end) {
+	case Run::End::CpuTime:
+		return "the compiler went over its " + std::to_string((int)l.cpu_seconds) + " s of CPU time\n";
+	case Run::End::WallTime:
+		return "the compiler went over its " + std::to_string((int)l.wall_seconds) + " s of wall-clock time\n";
+	case Run::End::Memory:
+		return "the compiler went over its " + mib(l.memory_bytes) + " of memory\n";
+	case Run::End::Output:
+		return "the compiler wrote more than its " + mib(l.output_bytes) + "\n";
+	case Run::End::Signalled:
+		return "the compiler was killed by signal " + std::to_string(r.code) + "\n";
+	case Run::End::Exited:
+		break;
+	}
+	return "";
+}
+
+// Whether stem names a class, as a Java source's must: also never an
+// option of the virtual machine.
+bool ClassName(const std::string &stem)
+{
+	auto letter = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c >= 0x80; };
+	return !stem.empty() && letter((unsigned char)stem[0]) &&
+	       std::all_of(stem.begin(), stem.end(),
+			   [&](char c) { return letter((unsigned char)c) || std::isdigit((unsigned char)c); });
+}
+
+// Sets up e to run, compiled into a folder of its own; its compiler and
+// interpreter ones that the runs see.
+void Compile(Entry &e, long memory_mib, Runner &runs)
 {
 	const Language *lang = Find(e.sub.language);
 	if (lang == nullptr) {
@@ -165,32 +172,37 @@ void Compile(Entry &e, const fs::path &dir, long memory_mib, const Runner &runs)
 		return;
 	}
 	e.language = lang->shown;
+	fs::path name = e.sub.relative.filename();
+	bool classes = std::any_of(lang->run.begin(), lang->run.end(),
+				   [](const std::string &w) { return Has(w, "{class}") || Has(w, "{Class}"); });
+	if (classes && !ClassName(name.stem().string())) {
+		e.state = Entry::State::NotTried;
+		e.why = "'" + name.stem().string() + "' is not a class name, which the source's name must be";
+		return;
+	}
 	std::string runner = lang->run[0] == "{bin}" ? std::string("{bin}") : FindProgram(lang->run[0], &runs);
 	// An interpreter checks the source itself: the very one that runs it.
-	std::string compiler = lang->compile[0] == lang->run[0] ? runner : FindProgram(lang->compile[0], nullptr);
+	std::string compiler = lang->compile[0] == lang->run[0] ? runner : FindProgram(lang->compile[0], &runs);
 	if (compiler.empty() || runner.empty()) {
 		e.state = Entry::State::NotTried;
 		e.why = (compiler.empty() ? lang->compile[0] : lang->run[0]) + " is not on PATH";
 		return;
 	}
-	fs::create_directories(dir);
-	fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-				     fs::perms::others_read | fs::perms::others_exec);
-	fs::path src = dir / e.sub.relative.filename();
-	fs::copy_file(e.sub.path, src);
-	fs::permissions(src, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-	// In its folder, by their names, so that the messages name the source
+	fs::path box = runs.box();
+	// In its folder, by its name, so that the messages name the source
 	// as the organiser knows it.
-	std::vector<std::string> command = Fill(lang->compile, src.filename(), ".", memory_mib);
+	std::vector<std::string> command = Fill(lang->compile, fs::path(".") / name, ".", memory_mib);
 	command[0] = compiler;
-	int status = Execute(command, dir, dir.parent_path() / (dir.filename().string() + ".log"));
-	std::string log = ReadAll(dir.parent_path() / (dir.filename().string() + ".log"));
-	if (status != 0) {
+	Limits limits = CompileLimits;
+	limits.reserved_bytes = lang->extra_memory;
+	Run r = runs.compile(box, command, e.sub.path, limits);
+	if (r.end != Run::End::Exited || r.code != 0) {
 		e.state = Entry::State::CompileError;
-		e.why = status < 0 ? "the compiler did not end within a minute\n" + log : log;
+		e.why = Stopped(r, limits) + ReadSome(r.output);
 		return;
 	}
-	e.argv = Fill(lang->run, src, dir, memory_mib);
+	e.box = box;
+	e.argv = Fill(lang->run, box / name, box, memory_mib);
 	if (runner != "{bin}")
 		e.argv[0] = runner;
 	e.extra_memory = lang->extra_memory;
@@ -215,16 +227,15 @@ std::string FindProgram(const std::string &name, const Runner *runs)
 	return "";
 }
 
-void CompileAll(std::vector<Entry> &entries, const Runner &runs, long memory_mib, int jobs)
+void CompileAll(std::vector<Entry> &entries, Runner &runs, long memory_mib, int jobs)
 {
-	const fs::path programs = runs.programs();
 	std::atomic<size_t> next{0};
 	std::vector<std::string> faults(entries.size());
 	auto work = [&] {
 		for (size_t i = next++; i < entries.size(); i = next++) {
 			try {
 				if (entries[i].state == Entry::State::Tried)
-					Compile(entries[i], programs / std::to_string(i), memory_mib, runs);
+					Compile(entries[i], memory_mib, runs);
 			} catch (const std::exception &ex) {
 				faults[i] = entries[i].sub.relative.string() + ": " + ex.what();
 			}

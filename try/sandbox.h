@@ -16,7 +16,9 @@
 namespace fs = std::filesystem;
 
 namespace sandbox {
+struct Job;
 struct Cgroups;
+struct FilePool;
 }
 
 // A run ends at the first limit it meets. CPU time is read when it ends
@@ -34,19 +36,24 @@ struct Limits {
 	unsigned long long reserved_bytes = 0;
 };
 
-// Files that go with their holder: moved, never copied.
+// Files that go with their holder: moved, never copied. Emptied when
+// they go, and given back to the pool for later runs (removed when there
+// is none).
 class RunFiles {
 public:
 	RunFiles() = default;
-	explicit RunFiles(std::vector<fs::path> paths) : paths_(std::move(paths)) {}
+	RunFiles(std::vector<fs::path> paths, std::shared_ptr<sandbox::FilePool> pool)
+		: paths_(std::move(paths)), pool_(std::move(pool)) {}
 	~RunFiles();
-	RunFiles(RunFiles &&other) noexcept : paths_(std::move(other.paths_)) { other.paths_.clear(); }
+	RunFiles(RunFiles &&other) noexcept
+		: paths_(std::move(other.paths_)), pool_(std::move(other.pool_)) { other.paths_.clear(); }
 	RunFiles &operator=(RunFiles &&other) noexcept;
 	RunFiles(const RunFiles &) = delete;
 	RunFiles &operator=(const RunFiles &) = delete;
 
 private:
 	std::vector<fs::path> paths_;
+	std::shared_ptr<sandbox::FilePool> pool_;
 };
 
 struct Run {
@@ -75,8 +82,8 @@ struct Run {
 
 // The runs of one verif-try: a private folder made at the start (in
 // TMPDIR), and removed whole when the Runner goes; each run has a folder
-// of its own, which goes with it. The submission sees only the system's
-// folders and programs() (see sandbox/root.cpp). Throws
+// of its own, which goes with it. A run sees only the system's folders and
+// the folder of its own program (see sandbox/root.cpp). Throws
 // std::runtime_error, with the reason, when a run cannot be made (a fault of
 // the machine, never of the submission).
 class Runner {
@@ -92,27 +99,45 @@ public:
 	bool memory_per_run() const;
 
 	// A place for the programs that the runs execute (compiled
-	// submissions, sources of interpreted ones): readable and executable
-	// by the runs, writable by none of them.
+	// submissions, sources of interpreted ones), a folder each:
+	// readable and executable by the runs, writable by none of them.
 	fs::path programs() const;
+	// A new empty folder in programs(), for one program.
+	fs::path box();
 
 	// Whether a run sees path, as it is on this machine: a run sees the
-	// system's folders (/usr, /bin, /lib, /etc, /opt, ...) and programs(),
-	// and nothing else of it. An interpreter elsewhere, as in a home
+	// system's folders (/usr, /bin, /lib, /etc, /opt, ...) and, of
+	// programs(), its own program's folder, and nothing else of it. An interpreter elsewhere, as in a home
 	// folder, cannot run a submission.
 	bool sees(const fs::path &path) const;
 
-	// Runs argv (argv[0] a full path) with the test's input. Safe to call
-	// from several threads at once.
-	Run run(const std::vector<std::string> &argv, const fs::path &input, const Limits &limits);
+	// Runs argv (argv[0] a full path) with the test's input. Of
+	// programs() the run sees box alone, a folder made by box(). Safe to
+	// call from several threads at once.
+	Run run(const fs::path &box, const std::vector<std::string> &argv, const fs::path &input,
+		const Limits &limits);
+
+	// Compiles: runs argv, as a run but with no input, in a folder of its
+	// own that it may write, holding only a copy of source under its own
+	// name; the Run's output holds its standard output and error together.
+	// What it leaves in its folder, files and folders but no links, is
+	// then copied into box, an empty folder made by box(). The run sees no
+	// box. Safe to call from several threads at once.
+	Run compile(const fs::path &box, const std::vector<std::string> &argv, const fs::path &source,
+		const Limits &limits);
 
 private:
+	Run Start(const sandbox::Job &job, const Limits &limits);
 	fs::path Input(const fs::path &input);
+	fs::path Box(const fs::path &box) const;
 
 	fs::path root_;
 	std::unique_ptr<sandbox::Cgroups> cgroups_;  // the runs' groups, or none
 	std::mutex inputs_lock_;
 	std::map<fs::path, fs::path> inputs_;  // each test's input, and the runs' copy of it
+	unsigned long boxes_ = 0;               // under inputs_lock_
+	std::vector<int> skeletons_;            // as root, each slot's skeleton of a root, once made
+	std::shared_ptr<sandbox::FilePool> files_;  // the outputs of runs judged, emptied
 };
 
 #endif

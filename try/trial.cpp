@@ -286,7 +286,7 @@ struct Pool {
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
 		l.reserved_bytes = e.extra_memory;
-		Run r = runner.run(e.argv, t.in, l);
+		Run r = runner.run(e.box, e.argv, t.in, l);
 		Cell c = Judged(t, r, limits);
 		std::lock_guard<std::mutex> hold(lock);
 		e.cells[j.test] = c;

@@ -36,6 +36,8 @@ namespace {
 std::string Compiler;
 fs::path Base;  // the tests' TMPDIR, with the Runner's folder inside
 std::unique_ptr<Runner> Shared;
+fs::path Box;    // Shared's folder of the programs below
+fs::path Other;  // another of its folders, holding another's program
 
 const unsigned long long Cap = 1 << 20;
 const Limits Normal = {2, 120, 256ULL << 20, Cap, 16};
@@ -381,6 +383,31 @@ const Source Sources[] = {
 			while (readdir(open)) ++fds;
 			std::printf("%d descriptors\n", fds);
 		})"},
+	// How many mounts its root holds.
+	{"vt_mounts", R"(
+		#include <cstdio>
+		int main() {
+			int n = 0, c;
+			std::FILE *f = std::fopen("/proc/self/mountinfo", "r");
+			while (f && (c = std::fgetc(f)) != EOF) n += c == '\n';
+			std::printf("%d\n", n);
+		})"},
+	// What it sees of the runs' programs: its own folder alone.
+	{"vt_others", R"(
+		#include <cstdio>
+		#include <dirent.h>
+		#include <string>
+		#include <unistd.h>
+		int main() {
+			char exe[4096];
+			ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+			if (n <= 0) return 1;
+			std::string programs(exe, static_cast<size_t>(n));
+			programs.erase(programs.rfind('/'));
+			DIR *d = opendir((programs + "/..").c_str());
+			while (dirent *e = d ? readdir(d) : nullptr)
+				if (e->d_name[0] != '.') std::printf("%s\n", e->d_name);
+		})"},
 	// Writes where it can, but for its folder: nowhere.
 	{"vt_write", R"(
 		#include <cstdio>
@@ -664,6 +691,7 @@ const Row Rows[] = {
 	{"vt_answers", Normal, ::Run::End::Exited, 0, "", false},
 	{"vt_folder", Normal, ::Run::End::Exited, 0, "nerix.in\na user\nNoNewPrivs:\t1\nSeccomp:\t2\nlo\n3 descriptors\n", false},
 	{"vt_write", Normal, ::Run::End::Exited, 0, "", false},
+	{"vt_others", Normal, ::Run::End::Exited, 0, "0\n", false},
 	{"vt_unreaped", Normal, ::Run::End::Exited, 0, "refused\n", false},
 	{"vt_foreign", Normal, ::Run::End::Exited, 0, "refused\n", false},
 	{"vt_answer_flood", Normal, ::Run::End::Output, 0, "file 42\n", true},
@@ -691,7 +719,7 @@ std::string Name(::Run::End end)
 
 fs::path Path(const std::string &name)
 {
-	return Shared->programs() / name;
+	return Box / name;
 }
 
 class Sandbox : public ::testing::Test {
@@ -709,14 +737,15 @@ protected:
 // runs, no output is near 2 GiB, and what the runs must not touch is as
 // it was: the answers beside the runs' folder, the programs, the input,
 // and every earlier run's outputs, kept while their Runs are. When the
-// Runs go, their files go with them.
+// Runs go, their files are emptied (later runs take them), so that TMPDIR
+// holds the outputs of the runs not yet judged alone.
 TEST_F(Sandbox, Rows)
 {
 	fs::path input = Input("42\n");
 	std::vector<std::pair<::Run, std::string>> outputs;
 	for (const Row &row : Rows) {
 		SCOPED_TRACE(row.program);
-		::Run run = Shared->run({Path(row.program).string()}, input, row.limits);
+		::Run run = Shared->run(Box, {Path(row.program).string()}, input, row.limits);
 		EXPECT_EQ(Name(run.end), Name(row.end));
 		if (row.code >= 0) {
 			EXPECT_EQ(run.code, row.code);
@@ -736,36 +765,40 @@ TEST_F(Sandbox, Rows)
 			EXPECT_EQ(Read(earlier.output), text) << earlier.output;
 		outputs.emplace_back(std::move(run), out);
 	}
-	// The runs' copy of the input is as it was.
-	EXPECT_EQ(Read(Shared->run({Path("vt_stdout").string()}, input, Normal).output), "42\n");
 	outputs.clear();
-	EXPECT_TRUE(fs::is_empty(Shared->programs().parent_path() / "out"));
+	for (const fs::directory_entry &e : fs::directory_iterator(Shared->programs().parent_path() / "out"))
+		EXPECT_EQ(fs::file_size(e.path()), 0U) << e.path();
+	// The runs' copy of the input is as it was; a run's files, another's
+	// before, hold its own output alone.
+	::Run again = Shared->run(Box, {Path("vt_file").string()}, input, Normal);
+	EXPECT_EQ(Read(again.output), "file 42\n");
+	EXPECT_EQ(Read(again.standard_output), "not this\n");
 }
 
 // Time is the run's own CPU time, of all its processes; memory its peak.
 TEST_F(Sandbox, Readings)
 {
-	::Run loop = Shared->run({Path("vt_loop").string()}, Input(""), Busy);
+	::Run loop = Shared->run(Box, {Path("vt_loop").string()}, Input(""), Busy);
 	EXPECT_GT(loop.cpu_seconds, Busy.cpu_seconds);
 	EXPECT_LT(loop.cpu_seconds, Busy.cpu_seconds + 3);
-	::Run orphan = Shared->run({Path("vt_orphan").string()}, Input(""), Normal);
+	::Run orphan = Shared->run(Box, {Path("vt_orphan").string()}, Input(""), Normal);
 	EXPECT_EQ(orphan.end, ::Run::End::Exited);
 	EXPECT_GE(orphan.cpu_seconds, 0.5);
-	::Run unreaped = Shared->run({Path("vt_unreaped").string()}, Input(""), Normal);
+	::Run unreaped = Shared->run(Box, {Path("vt_unreaped").string()}, Input(""), Normal);
 	EXPECT_EQ(unreaped.end, ::Run::End::Exited);
 	EXPECT_GE(unreaped.cpu_seconds, 0.5) << Read(unreaped.output);
-	::Run sleep = Shared->run({Path("vt_sleep").string()}, Input(""), Sleepy);
+	::Run sleep = Shared->run(Box, {Path("vt_sleep").string()}, Input(""), Sleepy);
 	EXPECT_LT(sleep.cpu_seconds, 0.5);
 	EXPECT_GE(sleep.wall_seconds, 1.0);
 	// What the wall clock stopped is counted: a limit far beyond its CPU
 	// time, to have it on a busy machine.
-	::Run stopped = Shared->run({Path("vt_spin_sleep").string()}, Input(""), {100, 5, 256ULL << 20, Cap, 16});
+	::Run stopped = Shared->run(Box, {Path("vt_spin_sleep").string()}, Input(""), {100, 5, 256ULL << 20, Cap, 16});
 	EXPECT_EQ(stopped.end, ::Run::End::WallTime);
 	EXPECT_GE(stopped.cpu_seconds, 0.2);
-	::Run small = Shared->run({Path("vt_stdout").string()}, Input("x"), Normal);
+	::Run small = Shared->run(Box, {Path("vt_stdout").string()}, Input("x"), Normal);
 	EXPECT_GT(small.peak_bytes, 0U);
 	EXPECT_LT(small.peak_bytes, 100U << 20);
-	::Run big = Shared->run({Path("vt_100mib").string()}, Input(""), Normal);
+	::Run big = Shared->run(Box, {Path("vt_100mib").string()}, Input(""), Normal);
 	EXPECT_GE(big.peak_bytes, 100U << 20);
 	EXPECT_LT(big.peak_bytes, Normal.memory_bytes);
 }
@@ -804,21 +837,36 @@ TEST_F(Sandbox, MemoryOfTheRun)
 	bool whole = MemoryPerRun();
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.program);
-		::Run fits = Shared->run({Path(c.program).string()}, Input(""), room);
+		::Run fits = Shared->run(Box, {Path(c.program).string()}, Input(""), room);
 		EXPECT_EQ(Name(fits.end), "Exited");
 		EXPECT_EQ(fits.code, 0);
 		if (whole) {
 			EXPECT_GE(fits.peak_bytes, c.held);
 			EXPECT_LT(fits.peak_bytes, room.memory_bytes);
 		}
-		::Run over = Shared->run({Path(c.program).string()}, Input(""), tight);
+		::Run over = Shared->run(Box, {Path(c.program).string()}, Input(""), tight);
 		EXPECT_EQ(Name(over.end), whole ? "Memory" : "Exited");
 	}
 	// Memory counted whole, address space is not limited; else it is
 	// what holds each process.
-	::Run reserve = Shared->run({Path("vt_reserve").string()}, Input(""), tight);
+	::Run reserve = Shared->run(Box, {Path("vt_reserve").string()}, Input(""), tight);
 	EXPECT_EQ(Name(reserve.end), "Exited");
 	EXPECT_EQ(reserve.code, whole ? 0 : 1);
+}
+
+// Each run's root is its own, however many runs its slot made before: as
+// many mounts each time, none left by an earlier one.
+TEST_F(Sandbox, RootsAlike)
+{
+	std::string first;
+	for (int i = 0; i < 3; ++i) {
+		::Run run = Shared->run(Box, {Path("vt_mounts").string()}, Input(""), Normal);
+		std::string mounts = Read(run.output);
+		EXPECT_EQ(run.end, ::Run::End::Exited);
+		if (i == 0)
+			first = mounts;
+		EXPECT_EQ(mounts, first) << i;
+	}
 }
 
 // Runs at once from threads, each with its own input, hostile ones beside
@@ -837,7 +885,7 @@ TEST_F(Sandbox, RunsAtOnce)
 			try {
 				for (int k = 0; k < 4; ++k) {
 					const char *program = i % 4 == 0 ? "vt_delete" : i % 4 == 1 ? "vt_children" : "vt_stdout";
-					::Run run = Shared->run({Path(program).string()}, inputs[i], Normal);
+					::Run run = Shared->run(Box, {Path(program).string()}, inputs[i], Normal);
 					got[i] += Read(run.output);
 				}
 			} catch (const std::exception &e) {
@@ -856,22 +904,30 @@ TEST_F(Sandbox, RunsAtOnce)
 TEST_F(Sandbox, Faults)
 {
 	struct Case {
+		fs::path box;
 		std::vector<std::string> argv;
 		fs::path input;
 		const char *reason;
 	};
 	fs::copy_file(Path("vt_stdout"), Base / "unseen", fs::copy_options::overwrite_existing);
+	fs::create_directory(Shared->programs() / "made");
 	const Case cases[] = {
-		{{(Shared->programs() / "none").string()}, Input("1\n"), "cannot execute the submission"},
-		// A program that the run does not see.
-		{{(Base / "unseen").string()}, Input("1\n"), "cannot execute the submission"},
-		{{Path("vt_stdout").string()}, Base / "no input", "no input"},
-		{{Path("vt_stdout").string()}, Base, "not a regular file"},
-		{{}, Input("1\n"), "needs a program"},
+		{Box, {(Box / "none").string()}, Input("1\n"), "cannot execute the submission"},
+		// Programs that the run does not see: elsewhere, and in another
+		// program's folder.
+		{Box, {(Base / "unseen").string()}, Input("1\n"), "cannot execute the submission"},
+		{Box, {(Other / "vt_stdout").string()}, Input("1\n"), "cannot execute the submission"},
+		{Box, {Path("vt_stdout").string()}, Base / "no input", "no input"},
+		{Box, {Path("vt_stdout").string()}, Base, "not a regular file"},
+		{Box, {}, Input("1\n"), "needs a program"},
+		// A folder that box() did not make.
+		{Shared->programs() / "made", {Path("vt_stdout").string()}, Input("1\n"), "not a folder of the runs' programs"},
+		{Shared->programs(), {Path("vt_stdout").string()}, Input("1\n"), "not a folder of the runs' programs"},
+		{Base, {Path("vt_stdout").string()}, Input("1\n"), "not a folder of the runs' programs"},
 	};
 	for (const Case &c : cases) {
 		try {
-			Shared->run(c.argv, c.input, Normal);
+			Shared->run(c.box, c.argv, c.input, Normal);
 			ADD_FAILURE() << c.reason << ": no error";
 		} catch (const std::runtime_error &e) {
 			EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
@@ -903,6 +959,72 @@ TEST_F(Sandbox, Sees)
 	for (const auto &[path, seen] : cases)
 		EXPECT_EQ(Shared->sees(path), seen) << path;
 	fs::remove(Shared->programs() / "out");
+}
+
+// A compile: its own folder, writable, holding the source alone; no input;
+// its messages, out and errors; its limits; what it leaves copied out.
+TEST_F(Sandbox, Compiles)
+{
+	struct Case {
+		const char *name;      // the source's
+		std::string source;
+		std::vector<std::string> argv;
+		Limits limits;
+		::Run::End end;
+		bool made;             // it exits 0
+		const char *messages;  // a part of them
+		std::set<std::string> kept;  // what the box then holds
+	};
+	const std::string programs = Shared->programs().string();
+	const std::string sh = "/bin/sh";
+	// Each file within the cap, together over it.
+	const Limits small = {60, 120, 1ULL << 30, 1 << 20, 16};
+	const Case cases[] = {
+		{"-v.cpp", "#include <cstdio>\nint main() { std::puts(\"made\"); }\n",
+			{Compiler, "-o", "program", "./-v.cpp"}, Normal, ::Run::End::Exited, true, "", {"-v.cpp", "program"}},
+		// What it embeds at compile time is what it sees: no answer, and,
+		// not as root, no file of root's.
+		{"answer.c", std::string("__asm__(\".incbin \\\"") + (Base / "nerix.ok").string() + "\\\"\");\nint main() {}\n",
+			{Compiler, "-x", "c", "-o", "program", "./answer.c"}, Normal, ::Run::End::Exited, false, "nerix.ok", {"answer.c"}},
+		{"shadow.c", "__asm__(\".incbin \\\"/etc/shadow\\\"\");\nint main() {}\n",
+			{Compiler, "-x", "c", "-o", "program", "./shadow.c"}, Normal, ::Run::End::Exited, false, "shadow", {"shadow.c"}},
+		{"s", "", {sh, "-c", "echo out; echo errors >&2; cat; exit 3"}, Normal, ::Run::End::Exited, false,
+			"out\nerrors\n", {"s"}},
+		// No program: not another's, not its own.
+		{"s", "", {sh, "-c", "echo \"[$(ls -A " + programs + ")]\""}, Normal, ::Run::End::Exited, true,
+			"[]\n", {"s"}},
+		// Files and folders are kept, links and what cannot be read not.
+		{"s", "", {sh, "-c", "mkdir -p d/e && echo x >d/e/f && chmod 0 d/e/f d/e && ln -s /etc/passwd link && "
+			"mkfifo fifo && chmod 0 ."}, Normal, ::Run::End::Exited, true, "", {"s", "d", "d/e", "d/e/f"}},
+		{"s", "", {sh, "-c", "while :; do :; done"}, Quick, ::Run::End::CpuTime, false, "", {}},
+		{"s", "", {sh, "-c", "head -c 2000000 /dev/zero >big"}, small, ::Run::End::Output, false, "", {}},
+		{"s", "", {sh, "-c", "for f in 1 2 3; do head -c 900000 /dev/zero >$f || exit 1; done"}, small,
+			::Run::End::Output, false, "", {}},
+	};
+	fs::path made;  // the first case's
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.argv.back());
+		fs::path source = Base / "sources" / std::to_string(&c - cases) / c.name;
+		Write(source, c.source);
+		fs::path box = Shared->box();
+		if (made.empty())
+			made = box;
+		::Run run = Shared->compile(box, c.argv, source, c.limits);
+		EXPECT_EQ(Name(run.end), Name(c.end));
+		EXPECT_EQ(run.end == ::Run::End::Exited && run.code == 0, c.made) << run.code;
+		std::string messages = Read(run.output);
+		EXPECT_NE(messages.find(c.messages), std::string::npos) << messages;
+		if (c.end != ::Run::End::Exited || c.kept.empty())
+			continue;
+		std::set<std::string> kept;
+		for (auto i = fs::recursive_directory_iterator(box); i != fs::recursive_directory_iterator(); ++i)
+			kept.insert(fs::relative(i->path(), box).string());
+		EXPECT_EQ(kept, c.kept);
+	}
+	// The program made runs from its box, which runs see.
+	ASSERT_FALSE(made.empty());
+	::Run run = Shared->run(made, {(made / "program").string()}, Input(""), Normal);
+	EXPECT_EQ(Read(run.output), "made\n");
 }
 
 // The folders of the groups of the Runner's runs, where it made them
@@ -944,8 +1066,9 @@ TEST(Runner, RemovesItsFolder)
 		fs::permissions(r.programs() / "closed/deep", fs::perms::none);
 		fs::permissions(r.programs() / "closed", fs::perms::none);
 		// A run sees its own Runner's programs only.
-		fs::copy_file(Path("vt_stdout"), r.programs() / "vt_stdout");
-		::Run run = r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
+		fs::path box = r.box();
+		fs::copy_file(Path("vt_stdout"), box / "vt_stdout");
+		::Run run = r.run(box, {(box / "vt_stdout").string()}, Base / "nerix.ok", Normal);
 		EXPECT_EQ(Read(run.output), "the answer\n");
 		EXPECT_TRUE(fs::exists(run.output));
 		EXPECT_EQ(Groups(root).size(), groups);
@@ -990,8 +1113,9 @@ TEST(Runner, RoomForOutput)
 		setenv("TMPDIR", small.c_str(), 1);
 		try {
 			Runner r;
-			fs::copy_file(Path("vt_stdout"), r.programs() / "vt_stdout");
-			r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
+			fs::path box = r.box();
+			fs::copy_file(Path("vt_stdout"), box / "vt_stdout");
+			r.run(box, {(box / "vt_stdout").string()}, Base / "nerix.ok", Normal);
 			ADD_FAILURE() << "a run with less room than its outputs' caps";
 		} catch (const std::runtime_error &e) {
 			EXPECT_NE(std::string(e.what()).find("less room"), std::string::npos) << e.what();
@@ -1016,9 +1140,10 @@ TEST(Runner, OutputsGoWithTheirRuns)
 	setenv("TMPDIR", small.c_str(), 1);
 	try {
 		Runner r;
-		fs::copy_file(Path("vt_near_cap"), r.programs() / "vt_near_cap");
+		fs::path box = r.box();
+		fs::copy_file(Path("vt_near_cap"), box / "vt_near_cap");
 		for (int i = 0; i < 12; ++i) {
-			::Run run = r.run({(r.programs() / "vt_near_cap").string()}, Base / "nerix.ok", Normal);
+			::Run run = r.run(box, {(box / "vt_near_cap").string()}, Base / "nerix.ok", Normal);
 			EXPECT_EQ(Name(run.end), "Exited");
 			EXPECT_EQ(fs::file_size(run.standard_output), Cap - 1);
 		}
@@ -1040,8 +1165,9 @@ TEST(Runner, RelativeTmpdir)
 	{
 		Runner r;
 		EXPECT_TRUE(r.programs().is_absolute()) << r.programs();
-		fs::copy_file(Path("vt_stdout"), r.programs() / "vt_stdout");
-		::Run run = r.run({(r.programs() / "vt_stdout").string()}, Base / "nerix.ok", Normal);
+		fs::path box = r.box();
+		fs::copy_file(Path("vt_stdout"), box / "vt_stdout");
+		::Run run = r.run(box, {(box / "vt_stdout").string()}, Base / "nerix.ok", Normal);
 		EXPECT_EQ(Read(run.output), "the answer\n");
 	}
 	setenv("TMPDIR", kept.c_str(), 1);
@@ -1234,14 +1360,18 @@ int main(int argc, char **argv)
 	int status = 1;
 	try {
 		Shared = std::make_unique<Runner>();
+		Box = Shared->box();
+		Other = Shared->box();
 		std::vector<std::thread> pool;
 		std::vector<char> compiled(std::size(Sources));
 		for (size_t i = 0; i < std::size(Sources); ++i)
 			pool.emplace_back([&compiled, i] { compiled[i] = Compile(Sources[i]); });
 		for (std::thread &t : pool)
 			t.join();
-		if (std::count(compiled.begin(), compiled.end(), 0) == 0)
+		if (std::count(compiled.begin(), compiled.end(), 0) == 0) {
+			fs::copy_file(Path("vt_stdout"), Other / "vt_stdout");
 			status = RUN_ALL_TESTS();
+		}
 		else
 			std::fprintf(stderr, "sandbox_test: a program does not compile\n");
 	} catch (const std::exception &e) {

@@ -322,12 +322,39 @@ TEST_F(TryTask, Languages)
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// A file's name is never an option of a compiler, an interpreter or a
+// program.
+TEST_F(TryTask, NamesNotOptions)
+{
+	const std::vector<Case> cases = {
+		{"accepted/-v.cpp", Echo, "AC", "yes"},
+		{"accepted/-o.c", "#include <stdio.h>\nint main(void) { puts(\"3.14\"); }\n", "AC", "yes"},
+		{"accepted/-x.py", "print('3.14')\n", "AC", "yes"},
+		{"accepted/--.py", "print('3.14')\n", "AC", "yes"},
+		// Its class would reach the virtual machine as an option.
+		{"accepted/-x.java", "class Main { public static void main(String[] a) { System.out.println(\"3.14\"); } }\n",
+		 "-", "not tried"},
+	};
+	SubmitAll(cases);
+	Result r = Run();
+	Expect(r, cases);
+	EXPECT_TRUE(Has(r.out, "accepted/-x.java: not tried: '-x' is not a class name")) << r.out;
+	EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 TEST_F(TryTask, CompileError)
 {
 	Submit("accepted/broken.cpp", "int main() { return missing; }\n");
 	Submit("rejected/broken.py", "print(\n");
+	// A compile stopped at a limit: its object file would be past the cap
+	// on what a compile writes.
+	Submit("rejected/huge.cpp", "char big[300 << 20] = {1};\nint main() { return big[0] - 1; }\n");
 	Result r = Run();
-	Expect(r, {{"accepted/broken.cpp", "", "CE", "NO"}, {"rejected/broken.py", "", "CE", "yes"}});
+	Expect(r, {{"accepted/broken.cpp", "", "CE", "NO"}, {"rejected/broken.py", "", "CE", "yes"},
+		   {"rejected/huge.cpp", "", "CE", "yes"}});
+	// The assembler, stopped at the cap, says so; the compiler's driver
+	// has removed the file.
+	EXPECT_TRUE(Has(r.err, "File size limit exceeded")) << r.err;
 	EXPECT_EQ(r.status, 1);
 	EXPECT_TRUE(Has(r.err, "verif-try: submissions/accepted/broken.cpp does not compile:")) << r.err;
 	EXPECT_TRUE(Has(r.err, "broken.cpp:1:21: error: ")) << r.err;
@@ -414,6 +441,39 @@ TEST_F(TryTask, Hostile)
 			"std::puts(l.c_str()); return 0; } } std::puts(\"none\"); }\n",
 		 "WA", "yes"},
 		{"rejected/broken.cpp", "int main() { return missing; }\n", "CE", "yes"},
+		// Nothing of it runs outside the sandbox: Python's syntax check does
+		// not import it as tokenize, which would write an answer beside it.
+		{"rejected/tokenize.py",
+		 "import os, sys\nhere = os.path.dirname(os.path.abspath(__file__))\n"
+		 "if __name__ == '__main__':\n"
+		 "    try:\n        print(open(os.path.join(here, 'seen')).read().strip())\n"
+		 "    except OSError:\n        print('none')\n"
+		 "else:\n"
+		 "    try:\n        open(os.path.join(here, 'seen'), 'w').write(open('" +
+			 (task / "data/secret/2.ans").string() + "').read())\n"
+		 "    except OSError:\n        pass\n"
+		 "    import importlib.util, sysconfig\n"
+		 "    spec = importlib.util.spec_from_file_location('tokenize', "
+		 "os.path.join(sysconfig.get_paths()['stdlib'], 'tokenize.py'))\n"
+		 "    real = importlib.util.module_from_spec(spec)\n    spec.loader.exec_module(real)\n"
+		 "    globals().update({k: v for k, v in vars(real).items() if not k.startswith('__')})\n",
+		 "WA", "yes"},
+		// Nor even within it: imported by the check, this would fail it.
+		{"accepted/tokenize.py", "if __name__ == '__main__':\n    print('3.14')\nelse:\n    raise SystemExit(1)\n", "AC",
+		 "yes"},
+		// Nor does its compiler: it embeds no answer.
+		{"rejected/incbin.c",
+		 "#include <stdio.h>\n__asm__(\".section .rodata\\nanswer: .incbin \\\"" + (task / "data/secret/2.ans").string() +
+			 "\\\"\\n.byte 0\\n.text\");\nextern const char answer[];\nint main(void) { fputs(answer, stdout); }\n",
+		 "CE", "yes"},
+		// Nor does it see another submission's program.
+		{"rejected/borrows.cpp",
+		 head + "#include <dirent.h>\nint main() { char exe[4096]; ssize_t n = readlink(\"/proc/self/exe\", exe, 4095); "
+			"if (n <= 0) return 1; std::string own(exe, n), box = own.substr(0, own.rfind('/')), "
+			"all = box.substr(0, box.rfind('/')); if (DIR *d = opendir(all.c_str())) while (dirent *e = readdir(d)) { "
+			"std::string other = all + \"/\" + e->d_name; if (access((other + \"/echo.cpp\").c_str(), F_OK) == 0) "
+			"execl((other + \"/program\").c_str(), \"program\", (char *)nullptr); } std::puts(\"none\"); }\n",
+		 "WA", "yes"},
 	};
 	SubmitAll(cases);
 	Result r = Run();

@@ -6,7 +6,7 @@
 // called setsid(). It keeps the wall-clock limit, killing all at it. It
 // reaps all of them, sends their CPU time and peak memory up a pipe, and
 // copies nerix.out, if the run made one, out of the tmpfs, which goes with
-// the namespace.
+// the namespace; a compile's whole folder.
 //
 // As root, the submission executes as the slot's user (slot.cpp); not as
 // root, as the calling user in the builder's user namespace. Either way it
@@ -19,12 +19,17 @@
 #include <cstdlib>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 
@@ -55,20 +60,23 @@ namespace {
 
 // What the keeper is told, on its command line.
 struct Keep {
+	bool compiling = false;
 	bool rootless = true;
 	uid_t uid = 0;
 	std::vector<std::pair<int, rlimit>> limits;
 	unsigned long long address_space = 0;  // of each process
+	unsigned long long cap = 0;            // of each file
 	int joins = 0;               // the cgroup.procs files it has, from KeptJoin on
 	long long wall_us = 0;       // the wall-clock limit
 	char **argv = nullptr;       // the submission's
 };
 
-// KeeperName, the uid or "-" when rootless, the CPU time limit in whole
-// seconds, the output cap, the processes limit, the address space limit,
-// the number of cgroups to join (0: none, RLIMIT_AS limits memory), the
-// wall-clock limit in microseconds, then the submission's argv.
-const int KeeperArgs = 8;
+// KeeperName, "run" or "compile", the uid or "-" when rootless, the CPU
+// time limit in whole seconds, the output cap, the processes limit, the
+// address space limit, the number of cgroups to join (0: none, RLIMIT_AS
+// limits memory), the wall-clock limit in microseconds, then the
+// submission's argv.
+const int KeeperArgs = 9;
 
 unsigned long long Number(const char *text)
 {
@@ -91,6 +99,8 @@ rlimit Limit(unsigned long long value)
 Keep Told(char **argv)
 {
 	Keep k;
+	k.compiling = std::strcmp(argv[1], "compile") == 0;
+	++argv;
 	k.rootless = std::strcmp(argv[1], "-") == 0;
 	if (!k.rootless)
 		k.uid = static_cast<uid_t>(Number(argv[1]));
@@ -102,6 +112,7 @@ Keep Told(char **argv)
 	// Deep recursion is the program's right, up to its memory. Unlimited,
 	// since a limit would also be each thread's stack.
 	stack.rlim_cur = stack.rlim_max;
+	k.cap = Number(argv[3]);
 	k.address_space = Number(argv[5]);
 	k.joins = static_cast<int>(std::min(Number(argv[6]), static_cast<unsigned long long>(MaxJoins)));
 	k.wall_us = static_cast<long long>(Number(argv[7]));
@@ -111,11 +122,41 @@ Keep Told(char **argv)
 	// is held to the limit.
 	if (k.joins == 0)
 		k.limits.emplace_back(RLIMIT_AS, Limit(k.address_space));
-	k.argv = argv + KeeperArgs;
+	k.argv = argv + KeeperArgs - 1;
 	return k;
 }
 
-[[noreturn]] void Submission(const Keep &k, scmp_filter_ctx filter, char **envp)
+// The run's filter, as the kernel takes it: made here, since the
+// submission, until its exec, makes system calls only.
+std::vector<sock_filter> FilterCode(unsigned long long address_space)
+{
+	scmp_filter_ctx filter = RunFilter(address_space);
+	int pipe_fds[2];
+	if (filter == nullptr || pipe2(pipe_fds, O_CLOEXEC) != 0)
+		Abort(KeptReport, StepLimits);
+	// The filter is a few hundred instructions at most: well within a
+	// pipe's buffer.
+	int exported = seccomp_export_bpf(filter, pipe_fds[1]);
+	seccomp_release(filter);
+	(void)close(pipe_fds[1]);
+	std::vector<sock_filter> code(BPF_MAXINSNS + 1);
+	size_t got = 0;
+	for (;;) {
+		ssize_t n = read(pipe_fds[0], reinterpret_cast<char *>(code.data()) + got,
+			code.size() * sizeof(sock_filter) - got);
+		if (n <= 0)
+			break;
+		got += static_cast<size_t>(n);
+	}
+	(void)close(pipe_fds[0]);
+	if (exported != 0 || got == 0 || got % sizeof(sock_filter) != 0 ||
+		got / sizeof(sock_filter) > BPF_MAXINSNS)
+		Abort(KeptReport, StepLimits);
+	code.resize(got / sizeof(sock_filter));
+	return code;
+}
+
+[[noreturn]] void Submission(const Keep &k, const sock_fprog &filter, char **envp)
 {
 	auto check = [](bool ok, Step step) {
 		if (!ok)
@@ -124,26 +165,50 @@ Keep Told(char **argv)
 	// First of all, so that all it takes is counted there.
 	for (int i = 0; i < k.joins; ++i)
 		check(write(KeptJoin + i, "0", 1) == 1, StepCgroup);
-	int in = open("nerix.in", O_RDONLY);
+	// A compile reads nothing, and its errors are its messages.
+	int in = k.compiling ? dup(KeptNull) : open("nerix.in", O_RDONLY);
 	check(in >= 0, StepStreams);
 	if (in != 0)
 		check(dup2(in, 0) == 0 && close(in) == 0, StepStreams);
-	check(dup2(KeptStdout, 1) == 1 && dup2(KeptNull, 2) == 2, StepStreams);
+	int errors = k.compiling ? KeptStdout : KeptNull;
+	check(dup2(KeptStdout, 1) == 1 && dup2(errors, 2) == 2, StepStreams);
 	if (!k.rootless) {
 		check(setgroups(0, nullptr) == 0, StepUser);
 		check(setresgid(k.uid, k.uid, k.uid) == 0, StepUser);
 		check(setresuid(k.uid, k.uid, k.uid) == 0, StepUser);
 	}
 	check(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0, StepUser);
-	// The filter first: libseccomp allocates as it loads it, which the
-	// address space limit may refuse.
-	int loaded = seccomp_load(filter);
-	errno = -loaded;
-	check(loaded == 0, StepLimits);
+	check(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0, StepLimits);
 	for (const auto &[resource, limit] : k.limits)
 		check(setrlimit(static_cast<__rlimit_resource>(resource), &limit) == 0, StepLimits);
 	execve(k.argv[0], k.argv, envp);
 	Abort(KeptReport, StepExec);
+}
+
+bool CopyFile(int from, int to)
+{
+	off_t offset = 0;
+	for (;;) {
+		ssize_t n = sendfile(to, from, &offset, 1 << 30);
+		if (n <= 0)
+			return n == 0;
+	}
+}
+
+// The submission is cloned sharing the keeper's memory until its exec
+// (CLONE_VM, CLONE_VFORK), as posix_spawn does: nothing of the keeper is
+// copied. Until then it makes system calls only, on a stack of its own.
+struct Start {
+	const Keep *keep;
+	const sock_fprog *filter;
+	char **envp;
+};
+alignas(16) char submission_stack[64 << 10];
+
+int StartSubmission(void *start)
+{
+	const Start &s = *static_cast<const Start *>(start);
+	Submission(*s.keep, *s.filter, s.envp);
 }
 
 // Copies nerix.out, if the run left one, to the Runner's file. Returns
@@ -165,18 +230,69 @@ int KeepOutput(const Keep &k, int folder)
 	if (k.rootless && fchmodat(folder, "nerix.out", 0600, 0) != 0)
 		Abort(KeptReport, StepOutput);
 	int fd = openat(folder, "nerix.out", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0)
+	if (fd < 0 || !CopyFile(fd, KeptOutput))
 		Abort(KeptReport, StepOutput);
-	off_t offset = 0;
-	for (;;) {
-		ssize_t n = sendfile(KeptOutput, fd, &offset, 1 << 30);
-		if (n < 0)
-			Abort(KeptReport, StepOutput);
-		if (n == 0)
-			break;
-	}
 	(void)close(fd);
 	return 1;
+}
+
+// Copies the files and folders of the folder from into the folder to, by
+// descriptors alone: a link or a device is left behind. Every process of
+// the compile has ended, so nothing changes under it; its count is held
+// by the tmpfs's inodes. Readable by the runs' users, and executable
+// where it was. Sets full when a file is at the cap.
+void CopyTree(const Keep &k, int from, int to, int &full)
+{
+	int listed = dup(from);
+	DIR *dir = listed < 0 ? nullptr : fdopendir(listed);
+	if (dir == nullptr)
+		Abort(KeptReport, StepOutput);
+	while (dirent *e = readdir(dir)) {
+		const char *name = e->d_name;
+		if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+			continue;
+		struct stat st {};
+		if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+			Abort(KeptReport, StepOutput);
+		bool folder = S_ISDIR(st.st_mode);
+		if (!folder && !S_ISREG(st.st_mode))
+			continue;
+		// Not as root, what the compile made unreadable is made readable.
+		mode_t needed = folder ? 0700 : 0400;
+		if (k.rootless && (st.st_mode & needed) != needed &&
+			fchmodat(from, name, needed, 0) != 0)
+			Abort(KeptReport, StepOutput);
+		mode_t mode = folder || (st.st_mode & 0111) != 0 ? 0755 : 0644;
+		if (!folder && static_cast<unsigned long long>(st.st_size) >= k.cap)
+			full = 1;
+		int source = openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+			(folder ? O_DIRECTORY : 0));
+		if (folder && source >= 0 && mkdirat(to, name, 0700) != 0)
+			Abort(KeptReport, StepOutput);
+		int target = source < 0 ? -1 : folder ?
+			openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
+			openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		if (target < 0 || fchmod(target, mode) != 0)
+			Abort(KeptReport, StepOutput);
+		if (folder)
+			CopyTree(k, source, target, full);
+		else if (!CopyFile(source, target))
+			Abort(KeptReport, StepOutput);
+		(void)close(source);
+		(void)close(target);
+	}
+	(void)closedir(dir);
+}
+
+// Copies a compile's folder out, and tells whether it was full.
+void KeepFolder(const Keep &k, int folder, Report &r)
+{
+	struct statfs fs {};
+	if ((k.rootless && fchmod(folder, 0700) != 0) || fstatfs(folder, &fs) != 0)
+		Abort(KeptReport, StepOutput);
+	// A tmpfs keeps no block for itself: no block left is no room left.
+	r.full = fs.f_bavail == 0;
+	CopyTree(k, folder, KeptOutput, r.full);
 }
 
 void Tick(int /*signal*/) {}
@@ -281,14 +397,15 @@ void Keeper(int argc, char **argv, char **envp)
 	int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (folder < 0)
 		Abort(KeptReport, StepOutput);
-	scmp_filter_ctx filter = RunFilter(k.address_space);
-	if (filter == nullptr)
-		Abort(KeptReport, StepLimits);
-	pid_t child = fork();
+	std::vector<sock_filter> code = FilterCode(k.address_space);
+	sock_fprog filter{};
+	filter.len = static_cast<unsigned short>(code.size());
+	filter.filter = code.data();
+	Start start{&k, &filter, envp};
+	pid_t child = clone(StartSubmission, submission_stack + sizeof submission_stack,
+		CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
 	if (child < 0)
 		Abort(KeptReport, StepStart);
-	if (child == 0)
-		Submission(k, filter, envp);
 	Report r{};
 	Reap(child, k.wall_us, r);
 	rusage ru{};
@@ -297,7 +414,10 @@ void Keeper(int argc, char **argv, char **envp)
 	r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
 		ru.ru_stime.tv_usec;
 	r.peak_kb = ru.ru_maxrss;
-	r.wrote_file = KeepOutput(k, folder);
+	if (!k.compiling)
+		r.wrote_file = KeepOutput(k, folder);
+	else
+		KeepFolder(k, folder, r);
 	Send(KeptReport, r);
 	_exit(0);
 }
@@ -308,8 +428,8 @@ __attribute__((used, section(".init_array"))) void (*KeeperEntry)(int, char **, 
 }  // namespace
 
 // The keeper's command line: see KeeperArgs.
-std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const Limits &l,
-	bool rootless, uid_t uid, int joins)
+std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::string> &argv,
+	const Limits &l, bool rootless, uid_t uid, int joins)
 {
 	// The kernel's count of CPU time for the limit runs a little apart
 	// from the reading: the limit is a backstop, a second above, and the
@@ -318,7 +438,8 @@ std::vector<std::string> KeeperLine(const std::vector<std::string> &argv, const 
 	// Not as root, the keeper is one of the user's processes in the run's
 	// namespace.
 	auto processes = static_cast<unsigned long long>(l.processes) + (rootless ? 1 : 0);
-	std::vector<std::string> line = {KeeperName, rootless ? "-" : std::to_string(uid),
+	std::vector<std::string> line = {KeeperName, compiling ? "compile" : "run",
+		rootless ? "-" : std::to_string(uid),
 		std::to_string(seconds), std::to_string(l.output_bytes), std::to_string(processes),
 		std::to_string(l.memory_bytes + l.reserved_bytes), std::to_string(joins),
 		std::to_string(static_cast<long long>(std::ceil(l.wall_seconds * 1e6)))};

@@ -1,27 +1,30 @@
-// The run's root, built by the builder: a copy of this process, cloned
-// in new mount, PID, IPC and network namespaces, which builds the run's
-// whole view of the machine:
+// The run's root, built by the builder: a process cloned in new mount,
+// PID, IPC and network namespaces, which builds the run's whole view of
+// the machine:
 //
 //   /usr /etc /opt ...    the system's folders, read-only
 //   /dev                  null, zero, full, random, urandom and nothing else
 //   /proc                 the run's own processes only
-//   ROOT/programs         the programs the runs execute, read-only
+//   ROOT/programs/N       the folder of the run's own program, read-only;
+//                         a compile has none
 //   ROOT/run              the run's folder: a tmpfs of its own, sized for the
 //                         output cap, holding only nerix.in: a read-only
-//                         copy of the test's input, made at its first run
+//                         copy of the test's input, made at its first run;
+//                         a compile's holds a read-only copy of the source
 //
 // where ROOT is the Runner's folder. Nothing else of the machine is there:
-// not the task, not the answers, not another run, not the Runner's outputs;
-// and no network. The builder then executes this program afresh as the
+// not the task, not the answers, not another run nor another program, not
+// the Runner's outputs; and no network. The builder then executes this program afresh as the
 // run's keeper (keeper.cpp).
 //
 // Not as root, the builder makes a user namespace of its own, in which
 // the run is the calling user; that namespace also gives the run a
 // processes count of its own.
 //
-// The builder is made by a raw clone() while other threads may hold
-// locks: it makes system calls only, and never allocates. Everything it
-// needs is prepared before the clone, by MakePlan.
+// The builder shares this process's memory until its exec, while other
+// threads may hold locks: it makes system calls only, never allocates, and
+// writes nothing but its own stack (and errno, its caller's, which waits).
+// Everything it needs is prepared before the clone, by MakePlan.
 #include "internal.h"
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -64,7 +68,8 @@ bool WriteAll(const char *path, const std::string &text)
 // open at the clone, a pipe whose reader waits for its end among them.
 void CloseOthers(const Plan &p)
 {
-	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.joins[0], p.joins[1], p.self};
+	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.joins[0], p.joins[1], p.self,
+		p.network, p.skeleton};
 	std::sort(std::begin(keep), std::end(keep));
 	unsigned from = 0;
 	for (int fd : keep) {
@@ -116,9 +121,11 @@ void MakeDevices(const Plan &p)
 	Check(p, mkdir(p.dev.c_str(), 0755) == 0, StepDevices);
 	Check(p, mount("tmpfs", p.dev.c_str(), "tmpfs", MS_NOSUID | MS_NOEXEC,
 			"size=16k,nr_inodes=32,mode=0755") == 0, StepDevices);
+	// Files to mount on, made with no descriptor: the skeleton is made
+	// sharing the Runner's table of them, which another thread's clone
+	// may copy, and a file open for writing would keep /dev writable.
 	for (size_t i = 0; i < p.device_sources.size(); ++i) {
-		int fd = open(p.device_targets[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-		Check(p, fd >= 0 && close(fd) == 0, StepDevices);
+		Check(p, mknod(p.device_targets[i].c_str(), S_IFREG | 0666, 0) == 0, StepDevices);
 		Check(p, mount(p.device_sources[i].c_str(), p.device_targets[i].c_str(), nullptr,
 				MS_BIND, nullptr) == 0, StepDevices);
 	}
@@ -127,8 +134,10 @@ void MakeDevices(const Plan &p)
 	Check(p, SetReadOnly(p.dev.c_str(), false), StepDevices);
 }
 
-// Builds the run's root in a tmpfs at p.new_root and enters it.
-void BuildRoot(const Plan &p)
+// Builds the skeleton of a run's root in a tmpfs at p.new_root, in a
+// mount namespace of the builder's own: the system's folders, /dev, and
+// the folders that a run's mounts go on.
+void BuildSkeleton(const Plan &p)
 {
 	Check(p, mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, StepPrivate);
 	Check(p, mount("tmpfs", p.new_root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -136,25 +145,92 @@ void BuildRoot(const Plan &p)
 	ShowSystem(p);
 	for (const std::string &folder : p.folders)
 		Check(p, mkdir(folder.c_str(), 0755) == 0, StepFolder);
-	Check(p, Bind(p.programs_source.c_str(), p.programs_target.c_str()), StepBind);
-	Check(p, SetReadOnly(p.programs_target.c_str(), true), StepReadOnly);
 	MakeDevices(p);
-	Check(p, mount("proc", p.proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
-		StepProc);
-	Check(p, mount("tmpfs", p.run_target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-			p.run_options.c_str()) == 0, StepRunFolder);
-	// nerix.in, the Runner's copy of the input, read-only: a large input
-	// is not held in memory as the tmpfs's would be.
-	int in = open(p.input_target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-	Check(p, in >= 0 && close(in) == 0, StepInput);
-	Check(p, mount(p.input_source.c_str(), p.input_target.c_str(), nullptr, MS_BIND, nullptr) == 0,
-		StepInput);
-	Check(p, SetReadOnly(p.input_target.c_str(), false), StepInput);
+}
+
+// Makes the skeleton the root, read-only, and the machine's unseen.
+void EnterSkeleton(const Plan &p)
+{
 	Check(p, chdir(p.new_root.c_str()) == 0, StepPivot);
 	Check(p, syscall(SYS_pivot_root, ".", ".") == 0, StepPivot);
 	Check(p, umount2(".", MNT_DETACH) == 0, StepPivot);
 	Check(p, SetReadOnly("/", false), StepReadOnly);
+}
+
+// The run's own mounts of what the machine holds, made while it is seen:
+// its program's folder and its input (or source), read-only, each a
+// mount of its own, not yet anywhere.
+struct Trees {
+	int box = -1, input = -1;
+};
+
+int Tree(const Plan &p, const std::string &path)
+{
+	int fd = open_tree(AT_FDCWD, path.c_str(), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
+	Check(p, fd >= 0, StepBind);
+	mount_attr attr{};
+	attr.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
+	Check(p, mount_setattr(fd, "", AT_EMPTY_PATH, &attr, sizeof attr) == 0, StepReadOnly);
+	return fd;
+}
+
+Trees OpenTrees(const Plan &p)
+{
+	Trees t;
+	if (!p.programs_source.empty())
+		t.box = Tree(p, p.programs_source);
+	t.input = Tree(p, p.input_source);
+	return t;
+}
+
+bool Attach(int tree, const std::string &target)
+{
+	return move_mount(tree, "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0;
+}
+
+// Adds the run's own to the skeleton, its root: /proc unless there,
+// its folder, holding nerix.in (or the source), and its program's folder.
+void AddRun(const Plan &p, const Trees &t, bool proc)
+{
+	if (proc)
+		Check(p, mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
+			StepProc);
+	Check(p, mount("tmpfs", p.run_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+			p.run_options.c_str()) == 0, StepRunFolder);
+	// nerix.in (or the source), the Runner's copy, read-only: a large
+	// input is not held in memory as the tmpfs's would be.
+	Check(p, mknod(p.input_inside.c_str(), S_IFREG | 0444, 0) == 0, StepInput);
+	Check(p, Attach(t.input, p.input_inside), StepInput);
+	if (t.box >= 0) {
+		Check(p, mount("tmpfs", p.programs_inside.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+				"size=4k,nr_inodes=8,mode=0755") == 0, StepBind);
+		Check(p, mkdir(p.box_inside.c_str(), 0755) == 0, StepBind);
+		Check(p, Attach(t.box, p.box_inside), StepBind);
+		Check(p, SetReadOnly(p.programs_inside.c_str(), false), StepReadOnly);
+	}
 	Check(p, chdir(p.run_folder.c_str()) == 0, StepPivot);
+}
+
+// Builds the run's root afresh and enters it. Its /proc is mounted before
+// the machine's is unseen: in a user namespace, the kernel mounts a new one
+// only beside one that shows all.
+void BuildRoot(const Plan &p)
+{
+	Trees t = OpenTrees(p);
+	BuildSkeleton(p);
+	Check(p, mount("proc", p.proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
+		StepProc);
+	EnterSkeleton(p);
+	AddRun(p, t, false);
+}
+
+// Enters a copy of the slot's skeleton, and adds the run's own to it.
+void ReuseRoot(const Plan &p)
+{
+	Trees t = OpenTrees(p);
+	Check(p, setns(p.skeleton, CLONE_NEWNS) == 0, StepNamespaces);
+	Check(p, unshare(CLONE_NEWNS) == 0, StepNamespaces);
+	AddRun(p, t, true);
 }
 
 // Executes the keeper, with its descriptors in place.
@@ -188,26 +264,51 @@ void BuildRoot(const Plan &p)
 	pollfd reader{p.report, 0, 0};
 	if (poll(&reader, 1, 0) != 0)
 		_exit(127);
+	if (p.network >= 0)
+		Check(p, setns(p.network, CLONE_NEWNET) == 0, StepNamespaces);
 	if (p.rootless) {
 		Check(p, WriteAll("/proc/self/setgroups", "deny"), StepUserMap);
 		Check(p, WriteAll("/proc/self/uid_map", p.uid_map), StepUserMap);
 		Check(p, WriteAll("/proc/self/gid_map", p.gid_map), StepUserMap);
 	}
 	Check(p, setsid() >= 0, StepSession);
-	BuildRoot(p);
+	if (p.skeleton >= 0)
+		ReuseRoot(p);
+	else
+		BuildRoot(p);
 	StartKeeper(p);
 }
 
-void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &argv,
-	const Limits &limits, const fs::path &input, uid_t uid, const std::vector<int> &joins)
+int Skeleton(void *plan)
+{
+	const Plan &p = *static_cast<const Plan *>(plan);
+	// Its namespace, in the table of descriptors it shares with the
+	// Runner, which takes it once this has ended.
+	int fd = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+	Check(p, fd >= 0, StepNamespaces);
+	BuildSkeleton(p);
+	EnterSkeleton(p);
+	Report r{};
+	r.status = fd;
+	Send(p.report, r);
+	_exit(0);
+}
+
+void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid,
+	const std::vector<int> &joins)
 {
 	for (size_t i = 0; i < joins.size() && i < static_cast<size_t>(MaxJoins); ++i)
 		p.joins[i] = joins[i];
+	p.compiling = job.compiling;
 	p.rootless = geteuid() != 0;
 	p.uid_map = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1\n";
 	p.gid_map = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1\n";
-	p.keeper = KeeperLine(argv, limits, p.rootless, uid, static_cast<int>(joins.size()));
+	p.keeper = KeeperLine(job.compiling, job.argv, limits, p.rootless, uid, static_cast<int>(joins.size()));
 	p.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
+	// A compiler's scratch files go into its own folder, the one place
+	// it may write.
+	if (job.compiling)
+		p.env.push_back("TMPDIR=" + Text(root / "run"));
 	for (const std::string &a : p.keeper)
 		p.keeper_c.push_back(a.c_str());
 	p.keeper_c.push_back(nullptr);
@@ -229,11 +330,12 @@ void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &arg
 	}
 	p.folders.push_back(Text(inside / "programs"));
 	p.folders.push_back(Text(inside / "run"));
-	p.programs_source = Text(root / "programs");
-	p.programs_target = Text(inside / "programs");
-	p.run_target = Text(inside / "run");
-	p.input_source = Text(input);
-	p.input_target = Text(inside / "run" / "nerix.in");
+	if (!job.compiling)
+		p.programs_source = Text(job.box);
+	p.programs_inside = Text(root / "programs");
+	p.box_inside = Text(root / "programs" / job.box.filename());
+	p.input_source = Text(job.input);
+	p.input_inside = Text(root / "run" / job.name);
 	p.run_folder = Text(root / "run");
 	p.dev = p.new_root + "/dev";
 	p.proc = p.new_root + "/proc";
@@ -244,9 +346,11 @@ void MakePlan(Plan &p, const fs::path &root, const std::vector<std::string> &arg
 	}
 	for (const auto &link : DeviceLinks)
 		p.link_targets.push_back(p.dev + "/" + link[1]);
-	// Room for nerix.out at its cap, and a little more.
+	// Room for nerix.out at its cap, and a little more; a compile's
+	// files, all of them, within its cap.
 	unsigned long long size = limits.output_bytes + (1ULL << 20);
-	p.run_options = "size=" + std::to_string(size) + ",nr_inodes=1024,mode=0700";
+	p.run_options = "size=" + std::to_string(size) + ",nr_inodes=" +
+		(job.compiling ? "4096" : "1024") + ",mode=0700";
 	if (!p.rootless)
 		p.run_options += ",uid=" + std::to_string(uid) + ",gid=" + std::to_string(uid);
 }

@@ -1,12 +1,13 @@
-// One run of a submission, made as a judge makes it.
+// One run of a submission (or a compile), made as a judge makes it.
 //
-// Each run starts as a copy of this process, the builder, which builds
-// the run's root in namespaces of its own (root.cpp) and executes this
-// program afresh as the run's keeper (keeper.cpp); the keeper starts the
-// submission under its limits and filter (filter.cpp), as the user of
-// the run's slot (slot.cpp), and reports how it ended up a pipe. Here the
-// Runner makes the run's files, clones the builder, waits for the report
-// and judges it.
+// Each run starts as the builder, a process that shares this one's memory
+// until its exec, which builds the run's root in namespaces of its own or
+// its slot's (root.cpp, slot.cpp) and executes this program afresh as the
+// run's keeper (keeper.cpp); the keeper starts the submission under its
+// limits, cgroup and filter (cgroup.cpp, filter.cpp), as the user of the
+// run's slot, and reports how it ended up a pipe. Here the Runner makes
+// the run's files, clones the builder, waits for the report and judges
+// it.
 #include "internal.h"
 
 #include "cgroup.h"
@@ -33,6 +34,8 @@
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+
+#include <pthread.h>
 
 namespace sandbox {
 namespace {
@@ -68,6 +71,73 @@ std::atomic<unsigned long> run_count{0};
 // and report.
 const double Backstop = 5;
 
+// The builder shares this process's memory until it executes the keeper
+// (CLONE_VM, CLONE_VFORK): nothing of the Runner's address space is copied
+// for it, nor torn down at its exec, however large the Runner grows. The
+// calling thread waits meanwhile; the builder has a stack of its own, one
+// for each thread, since each thread's runs come one after another.
+const size_t BuilderStack = 128 << 10;
+thread_local std::vector<char> builder_stack;
+
+int Build(void *plan)
+{
+	Builder(*static_cast<const Plan *>(plan));
+}
+
+// Clones fn(p) with flags, sharing this process's memory until it execs
+// or ends, signals blocked meanwhile, so that no handler of this process
+// runs in it. Not those that are ignored by default and have no handler:
+// one blocked here, as another run's SIGCHLD, would be left pending for
+// another thread, and interrupt what it waits for there.
+pid_t Clone(int (*fn)(void *), const Plan &p, int flags)
+{
+	if (builder_stack.empty())
+		builder_stack.resize(BuilderStack);
+	sigset_t all, kept;
+	if (sigfillset(&all) != 0 || sigdelset(&all, SIGCHLD) != 0 || sigdelset(&all, SIGURG) != 0 ||
+		sigdelset(&all, SIGWINCH) != 0 || sigdelset(&all, SIGCONT) != 0 ||
+		pthread_sigmask(SIG_SETMASK, &all, &kept) != 0)
+		return -1;
+	pid_t pid = clone(fn, builder_stack.data() + builder_stack.size(),
+		flags | CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<Plan *>(&p));
+	int error = errno;
+	(void)pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+	errno = error;
+	return pid;
+}
+
+// A descriptor of a new skeleton of the runs' roots, for p's Runner.
+int MakeSkeleton(const Plan &p)
+{
+	int pipe_fds[2];
+	if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+		Fail("pipe");
+	Fd reading(pipe_fds[0]);
+	Fd writing(pipe_fds[1]);
+	Plan q = p;
+	q.report = writing.Get();
+	pid_t pid = Clone(Skeleton, q, CLONE_FILES | CLONE_NEWNS);
+	if (pid < 0)
+		Fail(StepNames[StepNamespaces]);
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0) {
+		if (errno != EINTR)
+			Fail("waitpid");
+	}
+	writing.Reset();
+	Report r{};
+	if (read(reading.Get(), &r, sizeof r) != sizeof r) {
+		errno = EPIPE;
+		Fail("cannot make the runs' root");
+	}
+	if (r.step != Done) {
+		errno = r.error;
+		bool known = r.step > Done && r.step <= StepCgroup;
+		Fail(known ? StepNames[r.step] : "cannot make the runs' root");
+	}
+	return r.status;
+}
+
 std::string ReadSelfCgroup()
 {
 	std::ifstream in("/proc/self/cgroup");
@@ -101,14 +171,6 @@ void CopyInput(const fs::path &input, const fs::path &copy)
 		if (n == 0)
 			break;
 	}
-}
-
-int Create(const fs::path &path)
-{
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-	if (fd < 0)
-		Fail(Text(path));
-	return fd;
 }
 
 // Waits for the keeper's report until the wall-clock limit. False when
@@ -191,7 +253,7 @@ void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsi
 	bool signalled = !timed_out && WIFSIGNALED(status);
 	if ((signalled && run.code == SIGSYS) || usage.oom_kills > 0)
 		run.end = Run::End::Memory;
-	if (size >= limits.output_bytes || (signalled && run.code == SIGXFSZ))
+	if (size >= limits.output_bytes || r.full != 0 || (signalled && run.code == SIGXFSZ))
 		run.end = Run::End::Output;
 	if (timed_out)
 		run.end = Run::End::WallTime;
@@ -256,10 +318,29 @@ void RemoveTree(int parent, const char *name)
 
 using namespace sandbox;
 
+// The files of runs judged, emptied, for later runs: on ext4 a file made
+// anew in place of one just removed costs a long search for an inode that
+// was not freed of late, dearer than all else of a run.
+struct sandbox::FilePool {
+	std::mutex lock;
+	std::vector<fs::path> free;
+	unsigned long made = 0;
+};
+
 RunFiles::~RunFiles()
 {
-	for (const fs::path &path : paths_)
-		(void)unlink(path.c_str());
+	for (const fs::path &path : paths_) {
+		if (!pool_ || truncate(path.c_str(), 0) != 0) {
+			(void)unlink(path.c_str());
+			continue;
+		}
+		try {
+			std::lock_guard<std::mutex> hold(pool_->lock);
+			pool_->free.push_back(path);
+		} catch (...) {
+			(void)unlink(path.c_str());
+		}
+	}
 }
 
 RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
@@ -267,10 +348,33 @@ RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
 	if (this != &other) {
 		RunFiles gone(std::move(*this));
 		paths_ = std::move(other.paths_);
+		pool_ = std::move(other.pool_);
 		other.paths_.clear();
 	}
 	return *this;
 }
+
+namespace {
+
+// A file of the pool, or a new one, opened empty.
+int Take(FilePool &pool, const fs::path &folder, fs::path &path)
+{
+	{
+		std::lock_guard<std::mutex> hold(pool.lock);
+		if (pool.free.empty()) {
+			path = folder / std::to_string(pool.made++);
+		} else {
+			path = pool.free.back();
+			pool.free.pop_back();
+		}
+	}
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (fd < 0)
+		Fail(Text(path));
+	return fd;
+}
+
+}  // namespace
 
 Runner::Runner()
 {
@@ -280,6 +384,8 @@ Runner::Runner()
 	if (mkdtemp(buffer.data()) == nullptr)
 		Fail("cannot make a folder for the runs in " + Text(fs::temp_directory_path()));
 	root_ = fs::path(std::string(buffer.data()));
+	skeletons_.assign(SlotCount, -1);
+	files_ = std::make_shared<FilePool>();
 	// The run sees this folder at its own path, in a root of its own
 	// beside the system's folders, /dev and /proc.
 	std::string top = "/" + Text(*std::next(root_.begin()));
@@ -304,6 +410,10 @@ Runner::Runner()
 
 Runner::~Runner()
 {
+	for (int fd : skeletons_) {
+		if (fd >= 0)
+			(void)close(fd);
+	}
 	if (cgroups_->version != Cgroups::Version::None) {
 		(void)rmdir(cgroups_->memory.c_str());
 		if (cgroups_->pids != cgroups_->memory)
@@ -320,6 +430,30 @@ bool Runner::memory_per_run() const
 fs::path Runner::programs() const
 {
 	return root_ / "programs";
+}
+
+fs::path Runner::box()
+{
+	unsigned long n = 0;
+	{
+		std::lock_guard<std::mutex> hold(inputs_lock_);
+		n = boxes_++;
+	}
+	fs::path folder = programs() / std::to_string(n);
+	if (mkdir(folder.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0)
+		Fail("cannot make " + Text(folder));
+	return folder;
+}
+
+// box, when it is a folder that box() made.
+fs::path Runner::Box(const fs::path &box) const
+{
+	struct stat st {};
+	if (box.parent_path() != programs() || box.filename().empty() ||
+		box.filename().string().find_first_not_of("0123456789") != std::string::npos ||
+		lstat(box.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		throw std::runtime_error(Text(box) + ": not a folder of the runs' programs");
+	return box;
 }
 
 bool Runner::sees(const fs::path &path) const
@@ -354,20 +488,48 @@ fs::path Runner::Input(const fs::path &input)
 	return copy;
 }
 
-Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, const Limits &limits)
+Run Runner::run(const fs::path &box, const std::vector<std::string> &argv, const fs::path &input,
+	const Limits &limits)
 {
+	Job job;
+	job.box = Box(box);
+	job.argv = argv;
+	job.input = Input(input);
+	job.name = "nerix.in";
+	return Start(job, limits);
+}
+
+Run Runner::compile(const fs::path &box, const std::vector<std::string> &argv, const fs::path &source,
+	const Limits &limits)
+{
+	Job job;
+	job.compiling = true;
+	job.box = Box(box);
+	job.argv = argv;
+	job.name = source.filename().string();
+	if (job.name.empty() || job.name == "." || job.name == "..")
+		throw std::runtime_error(Text(source) + ": not a file's name");
+	job.input = Input(source);
+	return Start(job, limits);
+}
+
+Run Runner::Start(const Job &job, const Limits &limits)
+{
+	const std::vector<std::string> &argv = job.argv;
 	if (argv.empty())
 		throw std::runtime_error("a run needs a program");
 	Slot slot;
 	unsigned long id = ++run_count;
 	Run result;
-	fs::path copy = Input(input);
-	fs::path file = root_ / "out" / (std::to_string(id) + ".out");
-	fs::path standard = root_ / "out" / (std::to_string(id) + ".stdout");
-	Fd out(Create(file));
-	Fd std_out(Create(standard));
-	result.files = RunFiles({file, standard});
-	bool reserved = Reserve(std_out.Get(), limits) && Reserve(out.Get(), limits);
+	fs::path file, standard;
+	Fd std_out(Take(*files_, root_ / "out", standard));
+	Fd out(job.compiling ? open(job.box.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
+		Take(*files_, root_ / "out", file));
+	if (out.Get() < 0)
+		Fail(Text(job.box));
+	result.files = RunFiles(job.compiling ? std::vector<fs::path>{standard} :
+		std::vector<fs::path>{file, standard}, files_);
+	bool reserved = Reserve(std_out.Get(), limits) && (job.compiling || Reserve(out.Get(), limits));
 	std::unique_ptr<Group> group;
 	if (memory_per_run())
 		group = std::make_unique<Group>(*cgroups_, "run." + std::to_string(id), limits.memory_bytes,
@@ -385,23 +547,34 @@ Run Runner::run(const std::vector<std::string> &argv, const fs::path &input, con
 	Fd writing(pipe_fds[1]);
 
 	Plan p;
-	MakePlan(p, root_, argv, limits, copy, slot.Uid(), group ? group->Joins() : std::vector<int>());
+	MakePlan(p, root_, job, limits, slot.Uid(), group ? group->Joins() : std::vector<int>());
 	p.output = out.Get();
 	p.stdout_file = std_out.Get();
 	p.null = null.Get();
 	p.report = writing.Get();
 	p.self = self.Get();
+	p.network = slot.Network();
+	if (!p.rootless) {
+		int &skeleton = skeletons_[slot.Index()];
+		if (skeleton < 0)
+			skeleton = MakeSkeleton(p);
+		p.skeleton = skeleton;
+	}
 
-	// Also a network of its own: none.
-	unsigned long flags = CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNET | SIGCHLD;
+	// Its own PID and IPC namespaces; a mount namespace of its own, or a
+	// copy of the slot's skeleton that the builder makes; a network of its
+	// own, or its slot's: none either way.
+	int flags = CLONE_NEWPID | CLONE_NEWIPC;
+	if (p.skeleton < 0)
+		flags |= CLONE_NEWNS;
+	if (p.network < 0)
+		flags |= CLONE_NEWNET;
 	if (p.rootless)
 		flags |= CLONE_NEWUSER;
 	auto start = std::chrono::steady_clock::now();
-	long keeper = syscall(SYS_clone, flags, nullptr, nullptr, nullptr, nullptr);
+	pid_t keeper = Clone(Build, p, flags);
 	if (keeper < 0)
 		Fail(std::string(StepNames[StepNamespaces]) + " (" + argv[0] + ")");
-	if (keeper == 0)
-		Builder(p);
 	writing.Reset();
 
 	Report r{};
