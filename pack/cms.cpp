@@ -5,8 +5,8 @@
 // score_type, score_type_parameters and n_input are all given. Each group
 // names its tests by a pattern on CMS's codenames (000, 001, ...), not by a
 // count, since CMS orders codenames as text and 1000 comes before 101.
-#include <cstdio>
 
+#include "convert.h"
 #include "languages.h"
 #include "packages.h"
 #include "parts.h"
@@ -14,26 +14,18 @@
 
 namespace {
 
-// CMS's codename of test i.
-std::string Codename(size_t i)
-{
-	char name[32];
-	(void)snprintf(name, sizeof name, "%03zu", i);
-	return name;
-}
-
 // The groups of GroupMin: the samples together at 0 points, then each
 // secret test alone at 5.
 void ScoreGroups(YAML::Emitter &yaml, const Task &task)
 {
 	std::string samples;
 	for (size_t i = 0; i < task.samples(); i++)
-		samples += (i == 0 ? "" : "|") + Codename(i);
+		samples += (i == 0 ? "" : "|") + CmsCodename(i);
 	yaml << YAML::BeginSeq;
 	if (!samples.empty())
 		yaml << YAML::Flow << YAML::BeginSeq << 0 << "^(" + samples + ")$" << YAML::EndSeq;
 	for (size_t i = task.samples(); i < task.tests.size(); i++)
-		yaml << YAML::Flow << YAML::BeginSeq << TestPoints << "^" + Codename(i) + "$"
+		yaml << YAML::Flow << YAML::BeginSeq << TestPoints << "^" + CmsCodename(i) + "$"
 		     << YAML::EndSeq;
 	yaml << YAML::EndSeq;
 }
@@ -55,7 +47,7 @@ void WriteCms(Out &out)
 	}
 	std::string primary; // the first statement's language: English, if there is one
 	for (const Statement &s : task.statements) {
-		const std::string *name = CmsLanguage(s.language);
+		const std::string *name = LanguageName(s.language);
 		if (s.format != "pdf" || name == nullptr)
 			continue;
 		out.placer.place(s.path, dir / "statement" / (*name + ".pdf"));

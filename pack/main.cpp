@@ -30,9 +30,10 @@ const char *const Usage =
 	"Makes the judges' packages of the task nerix from SOURCE into OUT_DIR:\n"
 	"nerix/ and nerix.zip (ICPC: DOMjudge, Kattis), verif-icpc.zip (DOMjudge),\n"
 	"nerix-cms/ (CMS), nerix-ejudge/, nerix-dmoj/ and nerix-kilonova.zip.\n"
-	"SOURCE is a folder or a .zip: an ICPC task folder, a Romanian archive,\n"
-	"or a package that verif-pack made. Does nothing when nothing changed\n"
-	"since the last run into OUT_DIR.\n"
+	"SOURCE is a folder or a .zip: an ICPC task folder, a Polygon package,\n"
+	"a CMS task (italy_yaml), a Kilonova archive, a Romanian archive, or a\n"
+	"package that verif-pack made. Does nothing when nothing changed since\n"
+	"the last run into OUT_DIR.\n"
 	"  --time-limit SECONDS  the time limit, over what the source says\n"
 	"  --memory MIB          the memory limit, over what the source says\n"
 	"  --help                show this and exit\n"
@@ -114,10 +115,6 @@ std::vector<Fault> Convert(const Format &format, Conversion &c, const fs::path &
 	std::vector<Fault> faults = ReadTask(c.stage, out, task);
 	for (Fault &f : faults)
 		f.path = Origin(c, f.path);
-	if (format.limits_required && !task.seconds)
-		faults.push_back({c.source.origin(), "gives no time limit: give it with --time-limit SECONDS"});
-	if (format.limits_required && task.memory_default)
-		faults.push_back({c.source.origin(), "gives no memory limit: give it with --memory MIB"});
 	for (std::string &w : task.warnings)
 		w = Retold(c, w);
 	task.warnings.insert(task.warnings.begin(), c.warnings.begin(), c.warnings.end());
@@ -204,7 +201,9 @@ const Format *FormatOf(const Archive &archive, const fs::path &source, std::vect
 		format = std::find_if(Formats, Formats + FormatCount, [](const Format &f) { return f.convert == ConvertIcpc; });
 	if (format == nullptr)
 		faults.push_back({source.string(), "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a "
-						   "Romanian archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made"});
+						   "Polygon package (problem.xml), a CMS task (task.yaml), a Kilonova archive "
+						   "(grader.properties), a Romanian archive (N-nerix.in, N-nerix.ok), or a "
+						   "package that verif-pack made"});
 	return format;
 }
 

@@ -1,22 +1,23 @@
-// The table of formats, what their conversions share, and the ICPC task
-// folder itself, which needs a stage only when it is zipped or an option
-// changes its limits.
+// The table of formats, and the ICPC task folder itself, which needs a
+// stage only when it is zipped or an option changes its limits.
 #include "formats.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 
 const Format Formats[] = {
-	{"a task folder that verif-pack made (nerix/, nerix.zip)", IsOwnIcpc, ConvertOwnIcpc, false},
-	{"an ICPC task folder", IsIcpc, ConvertIcpc, false},
-	{"a CMS task that verif-pack made (nerix-cms/)", IsOwnCms, ConvertOwnCms, true},
-	{"a Kilonova archive that verif-pack made (nerix-kilonova.zip)", IsOwnKilonova, ConvertOwnKilonova, true},
-	{"an ejudge problem that verif-pack made (nerix-ejudge/)", IsOwnEjudge, ConvertOwnEjudge, true},
-	{"a DMOJ problem that verif-pack made (nerix-dmoj/)", IsOwnDmoj, ConvertOwnDmoj, true},
+	{"a task folder that verif-pack made (nerix/, nerix.zip)", IsOwnIcpc, ConvertOwnIcpc},
+	{"an ICPC task folder", IsIcpc, ConvertIcpc},
+	{"an ejudge problem that verif-pack made (nerix-ejudge/)", IsOwnEjudge, ConvertOwnEjudge},
+	{"a DMOJ problem that verif-pack made (nerix-dmoj/)", IsOwnDmoj, ConvertOwnDmoj},
+	{"a Polygon package", IsPolygon, ConvertPolygon},
+	{"a CMS task (italy_yaml)", IsCms, ConvertCms},
+	// After Polygon: a Polygon package may hold files named like
+	// Kilonova's.
+	{"a Kilonova archive", IsKilonova, ConvertKilonova},
 	// Last: any N-nerix.in makes a Romanian archive, and a Kilonova
 	// archive holds such tests too.
-	{"a Romanian archive", IsRomanian, ConvertRomanian, true},
+	{"a Romanian archive", IsRomanian, ConvertRomanian},
 };
 const size_t FormatCount = sizeof Formats / sizeof Formats[0];
 
@@ -24,85 +25,6 @@ const Format *FormatOf(const Archive &source)
 {
 	const auto *f = std::find_if(Formats, Formats + FormatCount, [&](const Format &x) { return x.is(source); });
 	return f == Formats + FormatCount ? nullptr : f;
-}
-
-void Put(Conversion &c, const std::string &name, const std::string &to)
-{
-	c.source.copy(name, c.stage / to);
-	c.origins.emplace_back(to, name);
-}
-
-void PutBytes(Conversion &c, const std::string &to, const std::string &bytes, const std::string &origin)
-{
-	fs::path path = c.stage / to;
-	fs::create_directories(path.parent_path());
-	// What Put placed there may be a link to the source's own file,
-	// which is never written.
-	fs::remove(path);
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	out.write(bytes.data(), (std::streamsize)bytes.size());
-	out.close();
-	if (!out)
-		throw std::runtime_error(path.string() + ": cannot be written");
-	c.origins.emplace_back(to, origin);
-}
-
-namespace {
-
-// Seconds as the ICPC folder writes them: 2.5 for 2.50, 1 for 1.0.
-std::string Trimmed(std::string s)
-{
-	if (s.find('.') == std::string::npos)
-		return s;
-	while (s.back() == '0')
-		s.pop_back();
-	if (s.back() == '.')
-		s.pop_back();
-	return s;
-}
-
-} // namespace
-
-void WriteProblem(Conversion &c, const Facts &facts)
-{
-	std::optional<std::string> seconds = c.seconds ? c.seconds : facts.seconds ? Trimmed(*facts.seconds) : facts.seconds;
-	std::optional<long> mib = c.memory_mib ? c.memory_mib : facts.memory_mib;
-	YAML::Emitter yaml;
-	yaml << YAML::BeginMap;
-	if (facts.title)
-		yaml << YAML::Key << "name" << YAML::Value << YAML::DoubleQuoted << *facts.title;
-	if (mib)
-		yaml << YAML::Key << "limits" << YAML::Value << YAML::BeginMap << YAML::Key << "memory"
-		     << YAML::Value << *mib << YAML::EndMap;
-	yaml << YAML::EndMap;
-	PutBytes(c, "problem.yaml", std::string(yaml.c_str()) + "\n", c.memory_mib ? "--memory" : facts.origin);
-	if (seconds)
-		PutBytes(c, ".timelimit", *seconds + "\n", c.seconds ? "--time-limit" : facts.origin);
-}
-
-bool LoadSourceYaml(Conversion &c, const std::string &name, YAML::Node &node)
-{
-	try {
-		node = YAML::Load(c.source.read(name));
-	} catch (const YAML::Exception &e) {
-		c.faults.push_back({c.source.label(name) + ":" + std::to_string(e.mark.line + 1) + ":" +
-					    std::to_string(e.mark.column + 1),
-				    e.msg});
-		return false;
-	}
-	return true;
-}
-
-std::string Origin(const Conversion &c, const std::string &path)
-{
-	std::string stage = c.stage.string() + "/";
-	if (path.rfind(stage, 0) != 0)
-		return path == c.stage.string() ? c.source.origin() : path;
-	std::string rel = path.substr(stage.size());
-	auto o = std::find_if(c.origins.begin(), c.origins.end(), [&](const auto &p) { return p.first == rel; });
-	if (o == c.origins.end())
-		return c.source.origin();
-	return o->second.rfind("--", 0) == 0 ? o->second : c.source.label(o->second);
 }
 
 // The ICPC task folder.

@@ -1,4 +1,5 @@
-// CMS's own table of the languages its loader knows.
+// CMS's table of languages (cmscontrib/loaders/base_loader.py), which
+// Polygon's names of languages follow too.
 #include "languages.h"
 
 #include <map>
@@ -28,16 +29,16 @@ const std::map<std::string, std::string> &Names()
 
 } // namespace
 
-const std::string *CmsLanguage(const std::string &code)
+const std::string *LanguageName(const std::string &code)
 {
 	auto name = Names().find(code);
 	return name == Names().end() ? nullptr : &name->second;
 }
 
-std::string CmsLanguageCode(const std::string &name)
+const std::string *LanguageCode(const std::string &name)
 {
 	for (const auto &[code, n] : Names())
 		if (n == name)
-			return code;
-	return "";
+			return &code;
+	return nullptr;
 }

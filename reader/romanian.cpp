@@ -8,27 +8,14 @@
 #include "formats.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <sstream>
 
 namespace {
 
-std::string Lower(std::string s)
-{
-	for (char &c : s)
-		c = (char)std::tolower((unsigned char)c);
-	return s;
-}
-
 bool EndsWith(const std::string &s, const std::string &end)
 {
 	return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-bool Digits(const std::string &s)
-{
-	return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The folder of a test's files: the top or teste/.
@@ -78,15 +65,6 @@ std::string ResultOf(const std::string &name)
 		       : "";
 }
 
-// A few names of a list, for a warning of one line.
-std::string Few(const std::vector<std::string> &names)
-{
-	std::string s;
-	for (size_t i = 0; i < names.size() && i < 3; i++)
-		s += (i == 0 ? "" : ", ") + names[i];
-	return names.size() > 3 ? s + ", ..." : s;
-}
-
 struct Pair {
 	std::string in, ok;
 };
@@ -131,8 +109,7 @@ void TestFile(Conversion &c, Parts &parts, const std::string &name, const std::s
 	Pair &pair = parts.tests[stem];
 	std::string &file = ending == ".in" ? pair.in : pair.ok;
 	if (!file.empty())
-		c.faults.push_back({c.source.label(name), "is a second file of the test " + stem + " beside " + file +
-								  ": keep one"});
+		Refuse(c, name, "is a second file of the test " + stem + " beside " + file + ": keep one");
 	file = name;
 }
 
@@ -160,7 +137,7 @@ void Sort(Conversion &c, Parts &parts, const std::string &name)
 		TestFile(c, parts, name, stem, ending);
 	} else if (TestFolder(folder) && (p.filename() == "teste.txt" || p.filename() == "tests.txt")) {
 		if (!parts.points.empty())
-			c.faults.push_back({c.source.label(name), "gives the points beside " + parts.points + ": keep one"});
+			Refuse(c, name, "gives the points beside " + parts.points + ": keep one");
 		parts.points = name;
 	} else if ((folder.empty() || folder == "enunt") && Lower(p.extension().string()) == ".pdf") {
 		(Hungarian(name) ? parts.hungarian : parts.romanian).push_back(name);
@@ -177,9 +154,9 @@ void Tests(Conversion &c, const std::map<std::string, Pair> &tests)
 {
 	for (const auto &[stem, pair] : tests) {
 		if (pair.in.empty())
-			c.faults.push_back({c.source.label(pair.ok), "has no input: add " + stem + ".in beside it"});
+			Refuse(c, pair.ok, "has no input: add " + stem + ".in beside it");
 		else if (pair.ok.empty())
-			c.faults.push_back({c.source.label(pair.in), "has no answer: add " + stem + ".ok beside it"});
+			Refuse(c, pair.in, "has no answer: add " + stem + ".ok beside it");
 		if (pair.in.empty() || pair.ok.empty())
 			continue;
 		Put(c, pair.in, "data/secret/" + stem + ".in");
@@ -192,10 +169,9 @@ void PutStatement(Conversion &c, const std::vector<std::string> &files, const st
 	       const std::string &name)
 {
 	for (size_t i = 1; i < files.size(); i++)
-		c.faults.push_back({c.source.label(files[i]), "is a second statement in " + name + " beside " + files[0] +
-								      ": keep one"});
+		Refuse(c, files[i], "is a second statement in " + name + " beside " + files[0] + ": keep one");
 	if (!files.empty())
-		Put(c, files[0], "problem_statement/problem." + language + ".pdf");
+		StageStatement(c, files[0], language, "pdf");
 }
 
 } // namespace
@@ -209,9 +185,8 @@ bool IsRomanian(const Archive &source)
 
 void ConvertRomanian(Conversion &c)
 {
-	const Archive &s = c.source;
 	Parts parts;
-	for (const std::string &name : s.names())
+	for (const std::string &name : c.source.names())
 		Sort(c, parts, name);
 	Tests(c, parts.tests);
 	PutStatement(c, parts.romanian, "ro", "Romanian");
@@ -220,12 +195,8 @@ void ConvertRomanian(Conversion &c)
 		c.first_language = "ro";
 	if (!parts.points.empty())
 		Points(c, parts.points, parts.tests);
-	if (!parts.unsaid.empty())
-		c.warnings.push_back(s.origin() + ": " + std::to_string(parts.unsaid.size()) +
-				     " sources left out, as the archive does not say what they must get: " +
-				     Few(parts.unsaid) + " (put each into surse/accepted/, surse/wrong_answer/, ... to pack it)");
-	if (!parts.left.empty())
-		c.warnings.push_back(s.origin() + ": " + std::to_string(parts.left.size()) +
-				     " files left out, which no package has a place for: " + Few(parts.left));
-	WriteProblem(c, {std::nullopt, std::nullopt, std::nullopt, ""});
+	LeftOut(c, parts.unsaid, "sources of which the archive does not say what they must get (put each into "
+				 "surse/accepted/, surse/wrong_answer/, ... to pack it)");
+	LeftOut(c, parts.left, "files that no package has a place for");
+	WriteProblem(c, {});
 }

@@ -91,17 +91,12 @@ YAML::Node Field(const YAML::Node &map, const char *key)
 	return map[key];
 }
 
-std::string Text(const YAML::Node &node)
-{
-	return node.IsDefined() && node.IsScalar() ? node.Scalar() : std::string();
-}
-
 void Reader::format()
 {
 	YAML::Node v = Field(task.yaml, "problem_format_version");
 	if (!v)
 		return;
-	std::string s = Text(v);
+	std::string s = Scalar(v);
 	// problemtools reads 2023-07 as 2023-07-draft.
 	if (s == "2023-07-draft" || s == "2023-07")
 		task.draft = true;
@@ -114,7 +109,7 @@ void Reader::type()
 	YAML::Node v = Field(task.yaml, "type");
 	if (!v)
 		return;
-	std::string type = v.IsSequence() && v.size() == 1 ? Text(v[0]) : Text(v);
+	std::string type = v.IsSequence() && v.size() == 1 ? Scalar(v[0]) : Scalar(v);
 	if (type != "pass-fail")
 		yaml_fault("type '" + (type.empty() ? std::string("...") : type) +
 			   "' is not taken: the checker judges pass-fail only");
@@ -123,8 +118,8 @@ void Reader::type()
 void Reader::validation()
 {
 	YAML::Node v = Field(task.yaml, "validation");
-	if (v && Text(v) != "custom")
-		yaml_fault("validation '" + Text(v) +
+	if (v && Scalar(v) != "custom")
+		yaml_fault("validation '" + Scalar(v) +
 			   "' is not taken: the package's output validator is verif-icpc; "
 			   "write validation: custom or leave it out");
 }
@@ -145,7 +140,7 @@ void Reader::title()
 			yaml_fault("name: each language's name must be text");
 			return;
 		}
-		task.title = Field(v, "en") ? Text(Field(v, "en")) : Text(v.begin()->second);
+		task.title = Field(v, "en") ? Scalar(Field(v, "en")) : Scalar(v.begin()->second);
 		return;
 	}
 	yaml_fault("name must be text, or a map of languages to text");
@@ -163,7 +158,7 @@ void Reader::limits()
 	}
 	YAML::Node memory = Field(limits, "memory");
 	YAML::Node time = Field(limits, "time_limit");
-	std::string mib = Text(memory);
+	std::string mib = Scalar(memory);
 	if (!memory)
 		task.memory_default = true;
 	else if (mib.empty() || mib.size() > 9 || !std::all_of(mib.begin(), mib.end(), ::isdigit) ||
@@ -174,10 +169,10 @@ void Reader::limits()
 	if (time && !task.draft)
 		yaml_fault("limits: time_limit is not taken in this format (problemtools rejects it): "
 			   "write the time limit in .timelimit, or write problem_format_version: 2023-07-draft");
-	else if (time && !IsTimeLimit(Text(time)))
-		yaml_fault("limits: time_limit '" + Text(time) + "' is no time limit in seconds, such as 1 or 2.5");
+	else if (time && !IsTimeLimit(Scalar(time)))
+		yaml_fault("limits: time_limit '" + Scalar(time) + "' is no time limit in seconds, such as 1 or 2.5");
 	else if (time)
-		task.seconds = Canonical(Text(time));
+		task.seconds = Canonical(Scalar(time));
 }
 
 void Reader::time_file(const Source &file)
@@ -203,9 +198,9 @@ void Reader::time_file(const Source &file)
 void Reader::uuid()
 {
 	if (YAML::Node v = Field(task.yaml, "uuid")) {
-		if (Text(v).empty())
+		if (Scalar(v).empty())
 			yaml_fault("uuid must be text");
-		task.uuid = Text(v);
+		task.uuid = Scalar(v);
 		return;
 	}
 	// What names the task, and nothing that is edited: the folder's own
@@ -219,7 +214,7 @@ void Reader::uuid()
 		what += "\n" + name.Scalar();
 	else if (name && name.IsMap())
 		for (const auto &pair : name)
-			what += "\n" + Text(pair.first) + "=" + Text(pair.second);
+			what += "\n" + Scalar(pair.first) + "=" + Scalar(pair.second);
 	for (const char *key : {"source", "author", "rights_owner"})
 		if (YAML::Node v = Field(task.yaml, key))
 			what += std::string("\n") + key + "=" + YAML::Dump(v);
@@ -265,13 +260,6 @@ bool NaturalLess(const std::string &a, const std::string &b)
 	if ((i < a.size()) != (j < b.size()))
 		return j < b.size();
 	return a < b;
-}
-
-std::string Lower(std::string s)
-{
-	for (char &c : s)
-		c = (char)std::tolower((unsigned char)c);
-	return s;
 }
 
 bool IsTestEnding(const std::string &ending)
@@ -452,4 +440,16 @@ std::vector<Fault> ReadTask(const fs::path &dir, const fs::path &skip, Task &tas
 	if (!defaults.empty())
 		task.warnings.push_back(yaml->path.string() + ": " + defaults);
 	return r.faults;
+}
+
+std::string Scalar(const YAML::Node &node)
+{
+	return node.IsDefined() && node.IsScalar() ? node.Scalar() : std::string();
+}
+
+std::string Lower(std::string s)
+{
+	for (char &c : s)
+		c = (char)std::tolower((unsigned char)c);
+	return s;
 }

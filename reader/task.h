@@ -161,5 +161,9 @@ bool Inside(const fs::path &path, const fs::path &folder);
 
 // A name-based (SHA-1, version 5) UUID of text.
 std::string NameUuid(const std::string &text);
+// The text of a YAML scalar; empty for anything else.
+std::string Scalar(const YAML::Node &node);
+// The text in lower case (ASCII).
+std::string Lower(std::string s);
 
 #endif

@@ -44,13 +44,14 @@ bool Skipped(const std::string &name)
 	return name == ".git" || name == ".svn" || name == ".hg";
 }
 
-// A hidden file or folder (but the time limit, .timelimit at the top), or
+// A hidden file or folder (but the time limit, .timelimit at the top, and
+// the PDF statements of a Polygon package, statements/.pdf/), or
 // what other systems leave: Finder's ._x, .DS_Store and __MACOSX, Windows'
 // Thumbs.db and desktop.ini, editors' backups x~ and #x#, and .x.swp.
 bool Litter(const std::string &name, const fs::path &rel)
 {
 	if (name[0] == '.')
-		return rel != ".timelimit";
+		return rel != ".timelimit" && rel != "statements/.pdf";
 	return name == "__MACOSX" || strcasecmp(name.c_str(), "thumbs.db") == 0 ||
 	       strcasecmp(name.c_str(), "desktop.ini") == 0 ||
 	       name.back() == '~' || (name.size() > 1 && name[0] == '#' && name.back() == '#');

@@ -2,49 +2,15 @@
 // every fact of the source in every package, the refusals naming the
 // source's own file with nothing written, and the record of a source
 // that is not a task folder.
-#include "fixture.h"
+#include "sources.h"
 
-#include <minizip/zip.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <functional>
 #include <map>
 
 namespace {
-
-// A zip of every file under dir, each named prefix + its path, as zip -r
-// makes it on Unix; then the members of extra, name and bytes, and links,
-// name and target.
-void ZipOf(const fs::path &dir, const fs::path &zip, const std::string &prefix,
-	   const std::vector<std::pair<std::string, std::string>> &extra = {},
-	   const std::vector<std::pair<std::string, std::string>> &links = {})
-{
-	zipFile z = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
-	ASSERT_NE(z, nullptr);
-	auto add = [&](const std::string &name, const std::string &bytes, unsigned long mode) {
-		zip_fileinfo info{};
-		info.external_fa = mode << 16;
-		ASSERT_EQ(zipOpenNewFileInZip4_64(z, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
-						  -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8 | 20, 0, 0),
-			  ZIP_OK);
-		zipWriteInFileInZip(z, bytes.data(), (unsigned)bytes.size());
-		zipCloseFileInZip(z);
-	};
-	std::vector<std::string> names;
-	for (fs::recursive_directory_iterator it(dir), end; it != end; ++it)
-		if (it->is_regular_file())
-			names.push_back(it->path().lexically_relative(dir).string());
-	std::sort(names.begin(), names.end());
-	for (const std::string &n : names)
-		add(prefix + n, Read(dir / n), 0100644);
-	for (const auto &[name, bytes] : extra)
-		add(name, bytes, 0100644);
-	for (const auto &[name, target] : links)
-		add(name, target, 0120777);
-	zipClose(z, nullptr);
-}
 
 // What a task is, as every package must show it.
 struct TestFacts {
@@ -56,7 +22,10 @@ struct Expect {
 	std::string seconds; // as the ICPC package writes it: 2, 2.5
 	long memory;
 	std::string title;
-	std::vector<std::pair<std::string, std::string>> statements; // language, bytes: the first shown first
+	struct Shown {
+		std::string language, bytes, format = "pdf";
+	};
+	std::vector<Shown> statements; // the first shown first; CMS and DOMjudge show only PDFs
 	std::vector<std::pair<std::string, std::string>> submissions; // path, bytes
 };
 
@@ -109,7 +78,8 @@ void ExpectEveryPackage(const fs::path &out, const Expect &e)
 		EXPECT_NE(yaml.find("time_limit: " + e.seconds), std::string::npos) << yaml;
 	else
 		EXPECT_EQ(Read(icpc / ".timelimit"), e.seconds + "\n");
-	EXPECT_NE(yaml.find("name: " + e.title), std::string::npos) << yaml;
+	EXPECT_TRUE(yaml.find("name: " + e.title) != std::string::npos ||
+		    yaml.find("name:\n  en: " + e.title) != std::string::npos) << yaml;
 	std::string task = Read(cms / "task.yaml");
 	EXPECT_EQ(Line(task, "time_limit:"), "time_limit: " + CmsSeconds(e.seconds));
 	EXPECT_EQ(Line(task, "memory_limit:"), "memory_limit: " + std::to_string(e.memory));
@@ -123,54 +93,36 @@ void ExpectEveryPackage(const fs::path &out, const Expect &e)
 	EXPECT_EQ(Line(properties, "memory="), "memory=" + std::to_string(e.memory));
 	EXPECT_EQ(Line(properties, "problem_name="), "problem_name=" + e.title);
 
-	// The statements, the first where DOMjudge and CMS show it.
-	for (const auto &[language, bytes] : e.statements) {
-		fs::path folder = icpc / (draft ? "statement" : "problem_statement");
-		fs::path named = folder / ("problem." + language + ".pdf");
-		EXPECT_EQ(Read(fs::exists(named) ? named : folder / "problem.pdf"), bytes) << language;
-		EXPECT_EQ(Member(kn, "attachments/statement-" + language + ".pdf"), bytes) << language;
-	}
-	if (!e.statements.empty()) {
-		EXPECT_EQ(Member(zip, "problem_statement/problem.pdf"), e.statements[0].second);
-		EXPECT_EQ(Line(task, "primary_language:"), "primary_language: " + e.statements[0].first);
-	}
+	// The statements, the first PDF where DOMjudge and CMS show it.
 	const std::map<std::string, std::string> cmsNames = {{"en", "english"}, {"ro", "romanian"}, {"hu", "hungarian"}};
-	for (const auto &[language, bytes] : e.statements)
-		EXPECT_EQ(Read(cms / "statement" / (cmsNames.at(language) + ".pdf")), bytes) << language;
-	EXPECT_EQ(fs::exists(cms / "statement"), !e.statements.empty());
+	const Expect::Shown *first = nullptr;
+	for (const Expect::Shown &st : e.statements) {
+		fs::path folder = icpc / (draft ? "statement" : "problem_statement");
+		fs::path named = folder / ("problem." + st.language + "." + st.format);
+		EXPECT_EQ(Read(fs::exists(named) ? named : folder / ("problem." + st.format)), st.bytes) << st.language;
+		EXPECT_EQ(Member(kn, "attachments/statement-" + st.language + "." + st.format), st.bytes) << st.language;
+		if (st.format != "pdf")
+			continue;
+		EXPECT_EQ(Read(cms / "statement" / (cmsNames.at(st.language) + ".pdf")), st.bytes) << st.language;
+		if (first == nullptr)
+			first = &st;
+	}
+	if (first != nullptr) {
+		EXPECT_EQ(Member(zip, "problem_statement/problem.pdf"), first->bytes);
+		EXPECT_EQ(Line(task, "primary_language:"), "primary_language: " + first->language);
+	}
+	EXPECT_EQ(fs::exists(cms / "statement"), first != nullptr);
 
 	// The submissions in their folders.
 	for (const auto &[path, bytes] : e.submissions) {
 		EXPECT_EQ(Read(icpc / path), bytes) << path;
 		EXPECT_EQ(Member(zip, path), bytes) << path;
-		if (fs::path(path).extension() == ".cpp") {
+		// DMOJ cannot ask a submission to be rejected in any way.
+		if (fs::path(path).extension() == ".cpp" && path.find("/rejected/") == std::string::npos) {
 			EXPECT_EQ(Read(dmoj / path), bytes) << path;
 		}
 	}
 	EXPECT_EQ(fs::exists(icpc / "submissions"), !e.submissions.empty());
-}
-
-// A Romanian archive as the olympiads keep one: the tests in teste/ with
-// their points, CRLF and a trailing blank line in an input, the statement
-// and its Hungarian version in enunt/, sources in surse/.
-void Romanian(const fs::path &r)
-{
-	Write(r / "teste/0-nerix.in", "zero\r\n\r\n");
-	Write(r / "teste/0-nerix.ok", "answer 0\r\n");
-	Write(r / "teste/2-nerix.in", "two\n\n\n");
-	Write(r / "teste/2-nerix.ok", "answer 2\n");
-	Write(r / "teste/10-nerix.in", "ten\n");
-	Write(r / "teste/10-nerix.ok", "answer 10\n");
-	Write(r / "teste/teste.txt", "0 30\r\n2 30\r\n10 40\r\n");
-	Write(r / "enunt/nerix.pdf", "%PDF romanian\n");
-	Write(r / "enunt/nerix_magh.pdf", "%PDF hungarian\n");
-	Write(r / "surse/nerix.cpp", "// writes nerix.out\n");
-	Write(r / "surse/wrong_answer/greedy.cpp", "// wrong\n");
-	Write(r / "surse/brut.cpp", "// brute force\n");
-	Write(r / "surse/oficiala.c", "/* official */\n");
-	Write(r / "surse/sol_100p.cpp", "// full marks\n");
-	Write(r / "editorial/nerix.pdf", "%PDF editorial\n");
-	Write(r / "mirrors.json", "{}\n");
 }
 
 const Expect RomanianFacts = {
@@ -185,24 +137,45 @@ const Expect RomanianFacts = {
 	 {"submissions/wrong_answer/greedy.cpp", "// wrong\n"}},
 };
 
-// The same flat, the tests named grader_testN, their points in tests.txt,
-// the statement at the top.
-void RomanianFlat(const fs::path &r)
-{
-	Write(r / "grader_test1.in", "one\r\n");
-	Write(r / "grader_test1.ok", "answer 1\r\n");
-	Write(r / "grader_test2.in", "two\n");
-	Write(r / "grader_test2.ok", "answer 2\n\n");
-	Write(r / "tests.txt", "1 5\n2 5\n");
-	Write(r / "nerix.pdf", "%PDF romanian\n");
-	Write(r / "nerix_mgh.pdf", "%PDF hungarian\n");
-}
-
 const Expect RomanianFlatFacts = {
 	{{false, "grader_test1", "one\r\n", "answer 1\r\n"}, {false, "grader_test2", "two\n", "answer 2\n\n"}},
 	"1.5", 64, "Nerix",
 	{{"ro", "%PDF romanian\n"}, {"hu", "%PDF hungarian\n"}},
 	{},
+};
+
+// The sources of sources.h, as every package shows them.
+const std::vector<std::pair<std::string, std::string>> PolygonSolutions = {
+	{"submissions/accepted/main.cpp", "// solution\r\n"},
+	{"submissions/accepted/other.py", "// solution\r\n"},
+	{"submissions/wrong_answer/wa.cpp", "// solution\r\n"},
+	{"submissions/time_limit_exceeded/tl.cpp", "// solution\r\n"},
+	{"submissions/rejected/ml.cpp", "// solution\r\n"},
+	{"submissions/rejected/rj.cpp", "// solution\r\n"},
+	{"submissions/rejected/pe.cpp", "// solution\r\n"},
+	{"submissions/rejected/fl.cpp", "// solution\r\n"},
+	{"submissions/rejected/tm.cpp", "// solution\r\n"},
+};
+const Expect PolygonFacts = {
+	{{true, "01", "1 2\r\n", "3\r\n"}, {false, "02", "10\n\n\n", "55\n\n"}, {false, "03", "7", "28"}},
+	"2.5", 256, "Nerix & Co",
+	{{"en", "%PDF-1.5 en\n"}, {"ro", "%PDF-1.5 ro\n"}},
+	PolygonSolutions,
+};
+const Expect CmsFacts = {
+	{{true, "0", "1 2\r\n", "3\r\n"}, {false, "1", "10\n\n\n", "55\n\n"}, {false, "2", "7", "28"}},
+	"1.5", 128, "Nerix CMS",
+	{{"en", "%PDF-1.5 en\n"}, {"ro", "%PDF-1.5 ro\n"}},
+	{},
+};
+const Expect KilonovaFacts = {
+	{{true, "0", "1 2\r\n", "3\r\n"}, {false, "1", "10\n\n\n", "55\n\n"}, {false, "2", "7", "28"},
+	 {false, "10", "8\n", "36\n"}},
+	"0.5", 256, "Nerix Kilonova",
+	{{"en", "# Nerix\n", "md"}, {"ro", "%PDF-1.5 ro\n"}},
+	{{"submissions/accepted/12-100p.cpp", "int main() {}\n"},
+	 {"submissions/rejected/13-33p.py", "print()\n"},
+	 {"submissions/rejected/14-0p.cpp", "int main() { return 1; }\n"}},
 };
 
 // The fixture of fixture.h, as every package shows it; names is what
@@ -247,8 +220,18 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 	RomanianFlat(work / "flat");
 	ZipOf(work / "flat", work / "flat.zip", "");
 	ZipOf(task, work / "task.zip", "nerix/");
+	CopyTree(out / "nerix-ejudge", work / "ejudge");
+	std::string cfg = Read(work / "ejudge/problem.cfg");
+	size_t long_name = cfg.find("long_name");
+	Write(work / "ejudge/problem.cfg", cfg.erase(long_name, cfg.find('\n', long_name) + 1 - long_name));
+	PolygonPackage(work / "polygon");
+	ZipOf(work / "polygon", work / "nerix-7$linux.zip", ""); // as Polygon names it
+	CmsTask(work / "cms");
+	KilonovaArchive(work / "kilonova");
+	ZipOf(work / "kilonova", work / "nerix-kn.zip", "");
 	const std::string romanian = ": a Romanian archive\n";
 	const std::string own = ": a task folder that verif-pack made (nerix/, nerix.zip)\n";
+	const std::string cms = ": a CMS task (italy_yaml)\n", kilonova = ": a Kilonova archive\n";
 	struct {
 		fs::path source;
 		std::vector<std::string> options;
@@ -259,6 +242,10 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		{work / "ro/nerix", {"--time-limit", "2", "--memory", "256"}, romanian.c_str(), RomanianFacts},
 		{work / "nerix-ro.zip", {"--time-limit=2", "--memory=256"}, romanian.c_str(), RomanianFacts},
 		{work / "flat.zip", {"--time-limit", "1.5", "--memory", "64"}, romanian.c_str(), RomanianFlatFacts},
+		{work / "polygon", {}, ": a Polygon package\n", PolygonFacts},
+		{work / "nerix-7$linux.zip", {}, ": a Polygon package\n", PolygonFacts},
+		{work / "cms", {}, cms.c_str(), CmsFacts},
+		{work / "nerix-kn.zip", {}, kilonova.c_str(), KilonovaFacts},
 		// An ICPC task folder: as it is, zipped, and its limits given.
 		{task, {}, "", FixtureFacts(icpc, true)},
 		{work / "task.zip", {}, ": an ICPC task folder\n", FixtureFacts(icpc, true)},
@@ -270,23 +257,27 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		{out / "nerix.zip", {}, own.c_str(), FixtureFacts(icpc, true),
 		 "verif-pack: " + (out / "nerix.zip").string() + ":.timelimit: the time limit 2.5 s is not whole seconds"},
 		{work / "ro-out/nerix.zip", {}, own.c_str(), RomanianFacts},
-		{work / "ro-out/nerix-kilonova.zip", {}, ": a Kilonova archive that verif-pack made (nerix-kilonova.zip)\n",
+		{work / "ro-out/nerix-kilonova.zip", {}, kilonova.c_str(),
 		 [] {
 			 Expect e = RomanianFacts;
-			 e.tests[1].name = "1-nerix";
-			 e.tests[2].name = "2-nerix";
+			 e.tests[0].name = "0";
+			 e.tests[1].name = "1";
+			 e.tests[2].name = "2";
 			 e.submissions = {e.submissions[0]}; // the one that writes nerix.out
 			 std::swap(e.statements[0], e.statements[1]); // the archive says none is first
 			 return e;
 		 }()},
 		{work / "draft-out/nerix", {"--time-limit", "4"}, own.c_str(), FixtureFacts(icpc, true, "4", 512)},
 		{out / "nerix.zip", {"--memory", "100"}, own.c_str(), FixtureFacts(icpc, true, "2.5", 100)},
-		{out / "nerix-cms", {}, ": a CMS task that verif-pack made (nerix-cms/)\n",
+		{out / "nerix-cms", {}, cms.c_str(),
 		 [] { Expect e = FixtureFacts({"0", "1", "2", "3"}, true); e.submissions.clear(); return e; }()},
-		{out / "nerix-kilonova.zip", {}, ": a Kilonova archive that verif-pack made (nerix-kilonova.zip)\n",
-		 [] { Expect e = FixtureFacts({"0-nerix", "1-nerix", "2-nerix", "3-nerix"}, true); e.submissions.clear(); return e; }()},
+		{out / "nerix-kilonova.zip", {}, kilonova.c_str(),
+		 [] { Expect e = FixtureFacts({"0", "1", "2", "3"}, true); e.submissions.clear(); return e; }()},
 		{out / "nerix-ejudge", {}, ": an ejudge problem that verif-pack made (nerix-ejudge/)\n",
 		 [] { Expect e = FixtureFacts({"001", "002", "003", "004"}, false); e.title = "Nerix Fixture"; return e; }()},
+		// Without long_name it names no title: the task's own, Nerix.
+		{work / "ejudge", {}, ": an ejudge problem that verif-pack made (nerix-ejudge/)\n",
+		 FixtureFacts({"001", "002", "003", "004"}, false)},
 		{out / "nerix-dmoj", {}, ": a DMOJ problem that verif-pack made (nerix-dmoj/)\n",
 		 [] { Expect e = FixtureFacts({"s1", "1", "2", "3"}, false); e.submissions = {{"submissions/accepted/a.cpp", "int main() {}\n"}}; return e; }()},
 	};
@@ -308,8 +299,8 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 		fs::remove_all(out2());
 	}
 	// Nothing beside the sources (nerix out ro ro-out flat draft draft-out
-	// tmp and three zips), and no stage left.
-	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 11);
+	// tmp ejudge polygon cms kilonova and five zips), and no stage left.
+	EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 17);
 	EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -319,10 +310,10 @@ TEST_F(Formats, EverySourceReachesEveryPackage)
 TEST_F(Formats, RomanianWarnings)
 {
 	fs::path r = work / "ro/nerix";
-	const std::string sources = "verif-pack: " + r.string() + ": 1 sources left out, as the archive does not say "
-				    "what they must get: surse/brut.cpp (put each into surse/accepted/, "
-				    "surse/wrong_answer/, ... to pack it)\n"
-				    "verif-pack: " + r.string() + ": 1 files left out, which no package has a place "
+	const std::string sources = "verif-pack: " + r.string() + ": 1 left out, sources of which the archive does not "
+				    "say what they must get (put each into surse/accepted/, surse/wrong_answer/, ... "
+				    "to pack it): surse/brut.cpp\n"
+				    "verif-pack: " + r.string() + ": 1 left out, files that no package has a place "
 				    "for: mirrors.json\n";
 	const std::string points = "verif-pack: " + r.string() + "/teste/teste.txt: its points (";
 	const std::string not_ours = ") are not the task's: every test is worth 5 in every package\n";
@@ -404,6 +395,56 @@ TEST_F(Formats, RefusalsNameTheSourcesOwnFileAndWriteNothing)
 		EXPECT_NE(run.err.find("verif-pack: " + file + ": " + c.message), std::string::npos) << run.err;
 		EXPECT_FALSE(fs::exists(out));
 		fs::remove(work / "nerix.zip");
+	}
+}
+
+// The same of a Polygon package, a CMS task and a Kilonova archive, a
+// folder or a zip: the fault names the file of the source.
+TEST_F(Formats, RefusalsOfEachFormatNameItsFile)
+{
+	using Change = std::function<void(const fs::path &)>;
+	auto edit = [](const std::string &name, const std::string &from, const std::string &to) {
+		return [=](const fs::path &t) {
+			std::string text = Read(t / name);
+			text.replace(text.find(from), from.size(), to);
+			Write(t / name, text);
+		};
+	};
+	struct {
+		void (*make)(const fs::path &);
+		Change change;
+		bool zip;
+		std::string file, message;
+	} cases[] = {
+		{PolygonPackage, edit("problem.xml", "</names>", "</name>"), true, ":problem.xml:6",
+		 "is not well-formed XML: Start-end tags mismatch"},
+		{PolygonPackage, [](const fs::path &t) { fs::remove(t / "tests/02"); }, false, "/tests/02",
+		 "is missing: problem.xml lists test 02"},
+		{CmsTask, [](const fs::path &t) { fs::remove(t / "output/output1.txt"); }, true, ":input/input1.txt",
+		 "has no answer: add output/output1.txt beside it"},
+		{CmsTask, edit("task.yaml", "memory_limit: 128\n", ""), false, "/task.yaml",
+		 "gives no memory limit: give it with --memory MIB"},
+		{KilonovaArchive, edit("grader.properties", "time=0.500000\n", ""), true, ":grader.properties",
+		 "gives no time limit: give it with --time-limit SECONDS"},
+		{KilonovaArchive, [](const fs::path &t) { Write(t / "2-nerix.ok", "\xEF\xBB\xBF" "28"); }, false,
+		 "/2-nerix.ok", "starts with a UTF-8 byte-order mark"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.file + (c.zip ? " zip" : ""));
+		fs::path folder = work / "source", source = folder;
+		fs::remove_all(folder);
+		c.make(folder);
+		c.change(folder);
+		if (c.zip) {
+			source = work / "source.zip";
+			ZipOf(folder, source, "");
+		}
+		Result run = PackInto(source, out);
+		EXPECT_EQ(run.status, 1);
+		EXPECT_NE(run.err.find("verif-pack: " + source.string() + c.file + ": " + c.message), std::string::npos)
+			<< run.err;
+		EXPECT_FALSE(fs::exists(out));
+		fs::remove(work / "source.zip");
 	}
 }
 
@@ -491,8 +532,9 @@ TEST_F(Formats, ZipsOfNoTaskAreRefused)
 		std::string message;
 	} cases[] = {
 		{work / "not.zip", "is not a zip file, or a damaged one"},
-		{work / "junk.zip", "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a Romanian "
-				    "archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made"},
+		{work / "junk.zip", "is no task that verif-pack reads: an ICPC task folder (problem.yaml), a Polygon "
+				    "package (problem.xml), a CMS task (task.yaml), a Kilonova archive (grader.properties), "
+				    "a Romanian archive (N-nerix.in, N-nerix.ok), or a package that verif-pack made"},
 	};
 	for (const auto &c : cases) {
 		Result r = RunPack({c.source.string(), out.string()});
@@ -513,13 +555,13 @@ TEST_F(Formats, OwnPackagesRefusedNameTheirFile)
 		std::function<void(const fs::path &)> change;
 		std::string file, message;
 	} cases[] = {
-		{"nerix-cms", [](const fs::path &p) { fs::remove(p / "output/output2.txt"); }, "/output/output2.txt",
-		 "is missing: the package is not whole"},
+		{"nerix-cms", [](const fs::path &p) { fs::remove(p / "output/output2.txt"); }, "/input/input2.txt",
+		 "has no answer: add output/output2.txt beside it"},
 		{"nerix-cms", [](const fs::path &p) { Write(p / "task.yaml", "title: [\n"); }, "/task.yaml:2:1", ""},
 		{"nerix-ejudge", [](const fs::path &p) { fs::remove(p / "tests/002.ans"); }, "/tests/002.ans",
 		 "is missing: the package is not whole"},
-		{"nerix-dmoj", [](const fs::path &) {}, "", "gives no time limit: give it with --time-limit SECONDS"},
-		{"nerix-dmoj", [](const fs::path &) {}, "", "gives no memory limit: give it with --memory MIB"},
+		{"nerix-dmoj", [](const fs::path &) {}, "/init.yml", "gives no time limit: give it with --time-limit SECONDS"},
+		{"nerix-dmoj", [](const fs::path &) {}, "/init.yml", "gives no memory limit: give it with --memory MIB"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.file);
