@@ -141,6 +141,7 @@ std::string Submissions(const Trial &t)
 			      .add("slowest_cpu_seconds", tried ? Number(e.Slowest()) : "null")
 			      .add("memory_bytes", tried ? std::to_string(e.Peak()) : "null")
 			      .add("answer_in", tried ? Quote(Written(e)) : "null")
+			      .add("holds_on", Quote(Holds(t, e)))
 			      .str());
 	}
 	return a.str();

@@ -183,6 +183,7 @@ TEST_F(Checks, InvalidInReport)
 		<< all;
 	EXPECT_TRUE(Has(all, "\"answers\":[{\"from\":\"stdout\",\"verdict\":\"AC\"")) << all;
 	EXPECT_TRUE(Has(all, "{\"from\":\"nerix.out\",\"verdict\":\"AC\"")) << all;
+	EXPECT_TRUE(Has(all, "\"holds_on\":\"both\"")) << all;
 	std::string page = Read(report);
 	EXPECT_TRUE(Has(page, "<th class=\"invalid\">secret/10<div class=\"why\">invalid input</div></th>")) << page;
 	EXPECT_FALSE(Has(page, "<th class=\"invalid\">secret/2")) << page;
