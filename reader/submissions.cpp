@@ -7,9 +7,7 @@
 
 #include "task.h"
 
-namespace {
-
-std::string Language(const fs::path &file)
+std::string LanguageOf(const fs::path &file)
 {
 	static const std::map<std::string, std::string> endings = {
 		{".c", "c"},         {".cc", "cpp"},       {".cpp", "cpp"},   {".cxx", "cpp"},
@@ -19,6 +17,8 @@ std::string Language(const fs::path &file)
 	auto it = endings.find(file.extension().string());
 	return it == endings.end() ? std::string() : it->second;
 }
+
+namespace {
 
 Expectation Expected(const std::string &folder, bool draft)
 {
@@ -57,6 +57,6 @@ void ReadSubmissions(Task &task)
 		if (parts.size() != 3 || parts[0] != "submissions")
 			continue;
 		task.submissions.push_back({parts[1].string(), file.path, file.relative,
-					    Language(file.relative), Expected(parts[1].string(), task.draft)});
+					    LanguageOf(file.relative), Expected(parts[1].string(), task.draft)});
 	}
 }

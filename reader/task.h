@@ -119,6 +119,10 @@ bool IsUtf8(std::string_view s);
 // indentation of that line or one above it; else empty.
 std::string TabHint(const fs::path &file, int line);
 
+// The language of a program from its file's ending: c, cpp, python3,
+// java, kotlin, rust; else empty.
+std::string LanguageOf(const fs::path &file);
+
 // The submissions among the task's files, into task.submissions.
 void ReadSubmissions(Task &task);
 

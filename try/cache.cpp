@@ -566,6 +566,7 @@ bool Cache::Restore(const std::string &key, Cell &c)
 		k.wall = Real(r.get("wall"));
 		k.peak = Whole(r.get("peak"));
 		k.wrote_file = Flag(r.get("wrote file"));
+		k.wrote_stdout = Flag(r.get("wrote stdout"));
 		k.output_line = r.get("output line");
 		k.answer_line = r.get("answer line");
 	} catch (const std::exception &) {
@@ -591,6 +592,7 @@ void Cache::Keep(const std::string &key, const Cell &c)
 	r.add("wall", Number(c.wall));
 	r.add("peak", std::to_string(c.peak));
 	r.add("wrote file", c.wrote_file ? "1" : "0");
+	r.add("wrote stdout", c.wrote_stdout ? "1" : "0");
 	r.add("output line", c.output_line);
 	r.add("answer line", c.answer_line);
 	fs::path dir = folder_ / "results" / key.substr(0, 2);

@@ -121,7 +121,7 @@ std::string ReadSome(const fs::path &file)
 {
 	std::ifstream in(file, std::ios::binary);
 	std::string text(static_cast<size_t>(MessagesKept), '\0');
-	in.read(&text[0], MessagesKept);
+	in.read(text.data(), MessagesKept);
 	text.resize(static_cast<size_t>(in.gcount()));
 	if (in.gcount() == MessagesKept)
 		text += "\n[the messages go on]\n";
@@ -154,10 +154,10 @@ std::string Stopped(const Run &r, const Limits &l)
 // option of the virtual machine.
 bool ClassName(const std::string &stem)
 {
-	auto letter = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c >= 0x80; };
+	auto letter = [](unsigned char c) { return std::isalpha(c) != 0 || c == '_' || c == '$' || c >= 0x80; };
 	return !stem.empty() && letter((unsigned char)stem[0]) &&
 	       std::all_of(stem.begin(), stem.end(),
-			   [&](char c) { return letter((unsigned char)c) || std::isdigit((unsigned char)c); });
+			   [&](char c) { return letter((unsigned char)c) || std::isdigit((unsigned char)c) != 0; });
 }
 
 // Sets up e to run, compiled into a folder of its own; its compiler and
@@ -266,4 +266,132 @@ void CompileAll(std::vector<Entry> &entries, Runner &runs, long memory_mib, int 
 	auto fault = std::find_if(faults.begin(), faults.end(), [](const std::string &f) { return !f.empty(); });
 	if (fault != faults.end())
 		throw std::runtime_error(*fault);
+}
+
+namespace {
+
+// What the runs' user must read, and start where we may: every file of
+// the folder made readable, every folder passable.
+void Open(const fs::path &dir)
+{
+	using fs::perms;
+	const perms all = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+			  perms::others_exec;
+	fs::permissions(dir, all);
+	for (const fs::directory_entry &f : fs::recursive_directory_iterator(dir)) {
+		if (f.is_symlink())
+			continue;
+		bool exec = f.is_directory() || (f.status().permissions() & perms::owner_exec) != perms::none;
+		fs::permissions(f.path(), exec ? all : all & ~(perms::owner_exec | perms::group_exec | perms::others_exec));
+	}
+}
+
+bool Executable(const fs::path &file)
+{
+	std::error_code ec;
+	return fs::is_regular_file(file, ec) && access(file.c_str(), X_OK) == 0;
+}
+
+// An empty file in a box of its own: the input of a run that reads none.
+fs::path Empty(Runner &runs)
+{
+	fs::path empty = runs.box() / "empty";
+	std::ofstream out(empty);
+	out.close();
+	if (!out)
+		throw std::runtime_error(empty.string() + ": cannot be written");
+	return empty;
+}
+
+// The interpreter of a script and its one argument, from its #! line, onto
+// argv: a compile run's folder starts no program, but its interpreter
+// reads it. False when file is no script.
+bool Interpreter(const fs::path &file, std::vector<std::string> &argv)
+{
+	std::ifstream in(file, std::ios::binary);
+	std::string line;
+	if (!std::getline(in, line) || line.rfind("#!", 0) != 0)
+		return false;
+	std::istringstream words(line.substr(2));
+	std::string program;
+	std::string argument;
+	if (!(words >> program))
+		return false;
+	argv.push_back(program);
+	std::getline(words >> std::ws, argument);
+	if (!argument.empty())
+		argv.push_back(argument);
+	return true;
+}
+
+// A folder with an executable build, as problemtools takes one: built by
+// it in a compile run, which must leave an executable run. A compile run
+// gets one file: the folder goes as an archive that tar makes in a run
+// that sees the folder's copy, and unpacks before the build.
+void CompileFolder(Entry &e, Runner &runs)
+{
+	std::string tar = FindProgram("tar", &runs);
+	std::string sh = FindProgram("sh", &runs);
+	e.language = "build/run";
+	if (!Executable(e.sub.path / "build") || tar.empty() || sh.empty()) {
+		e.state = Entry::State::NotTried;
+		e.why = !Executable(e.sub.path / "build") ? "a folder needs an executable build, which makes run"
+							  : (tar.empty() ? "tar" : "sh") + std::string(" is not on PATH");
+		return;
+	}
+	std::string name = e.sub.path.filename().string();
+	fs::path copy = runs.box();
+	fs::copy(e.sub.path, copy / name, fs::copy_options::recursive);
+	Open(copy);
+	Limits limits = CompileLimits;
+	Run archive = runs.run(copy, {tar, "-cf", "-", "-C", copy.string(), "--", name}, Empty(runs), limits);
+	if (archive.end != Run::End::Exited || archive.code != 0)
+		throw std::runtime_error(e.sub.path.string() + ": tar could not take the folder (" +
+					 (archive.end == Run::End::Exited ? "status " + std::to_string(archive.code)
+									  : Stopped(archive, limits)) + ")");
+	std::vector<std::string> command = {sh, "-c", "\"$0\" -xf \"$1\" && cd -- \"$2\" && shift 2 && exec \"$@\" ./build",
+					    tar, "./" + archive.standard_output.filename().string(), name};
+	if (!Interpreter(e.sub.path / "build", command)) {
+		e.state = Entry::State::CompileError;
+		e.why = "its build is no script (#!): a compile run's folder starts no program\n";
+		return;
+	}
+	fs::path box = runs.box();
+	Run r = runs.compile(box, command, archive.standard_output, limits);
+	std::string failed;
+	if (r.end != Run::End::Exited)
+		failed = Stopped(r, limits);
+	else if (r.code != 0)
+		failed = "its build ended with status " + std::to_string(r.code) + "\n";
+	else if (!Executable(box / name / "run"))
+		failed = "its build left no executable run\n";
+	if (!failed.empty()) {
+		e.state = Entry::State::CompileError;
+		e.why = failed + ReadSome(r.output);
+		return;
+	}
+	e.box = box;
+	e.argv = {(box / name / "run").string()};
+}
+
+} // namespace
+
+void CompileOne(Entry &e, Runner &runs, long memory_mib)
+{
+	e.state = Entry::State::Tried;
+	if (fs::is_directory(e.sub.path)) {
+		CompileFolder(e, runs);
+		return;
+	}
+	e.sub.language = LanguageOf(e.sub.path);
+	if (!e.sub.language.empty() || !Executable(e.sub.path)) {
+		Compile(e, memory_mib, runs);
+		return;
+	}
+	fs::path box = runs.box();
+	fs::copy_file(e.sub.path, box / e.sub.path.filename());
+	Open(box);
+	e.language = "program";
+	e.box = box;
+	e.argv = {(box / e.sub.path.filename()).string()};
 }

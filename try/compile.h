@@ -26,4 +26,11 @@ std::vector<std::string> Toolchain(const std::string &language, const Runner &ru
 // messages (or the limit that stopped it), or NotTried with the reason.
 void CompileAll(std::vector<Entry> &entries, Runner &runs, long memory_mib, int jobs);
 
+// Compiles one program of the organiser's (an input validator, a
+// generator) as problemtools takes one: a source, as a submission; a
+// program that runs as it is; or a folder with an executable build, run
+// there, which must leave an executable run. e.sub.path names it; e ends
+// as CompileAll leaves an entry.
+void CompileOne(Entry &e, Runner &runs, long memory_mib);
+
 #endif

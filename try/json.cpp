@@ -1,8 +1,10 @@
 #include "json.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "output.h"
+#include "validate.h"
 
 const int JsonFormat = 1;
 
@@ -139,9 +141,29 @@ std::string Submissions(const Trial &t)
 			      .add("slowest_cpu_seconds", tried ? Number(e.Slowest()) : "null")
 			      .add("memory_bytes", tried ? std::to_string(e.Peak()) : "null")
 			      .add("answer_in", tried ? Quote(Written(e)) : "null")
+			      .add("holds_on", Quote(Holds(t, e)))
 			      .str());
 	}
 	return a.str();
+}
+
+// Each answer of e's run on test i that the checker judged: its standard
+// output and its nerix.out, or the one way that counts.
+std::string Answers(const Trial &t, const Entry &e, size_t i)
+{
+	Builder answers = Array();
+	for (Way w : t.ways) {
+		const Cell &judged = e.On(w)[i];
+		if (!judged.line.empty())
+			answers.add(Object()
+					    .add("from", Quote(w == Way::Stdio ? "stdout" : "nerix.out"))
+					    .add("verdict", Quote(Name(judged.verdict)))
+					    .add("line", Quote(judged.line))
+					    .add("reason", Quote(judged.reason))
+					    .add("first_line", Quote(judged.output_line))
+					    .str());
+	}
+	return answers.str();
 }
 
 std::string Runs(const Trial &t)
@@ -154,17 +176,6 @@ std::string Runs(const Trial &t)
 			const Cell &c = e.cells[i];
 			if (!c.ran)
 				continue;
-			// Each answer judged: today the one the run gave, nerix.out or
-			// else its standard output.
-			Builder answers = Array();
-			if (!c.line.empty())
-				answers.add(Object()
-						    .add("from", Quote(c.wrote_file ? "nerix.out" : "stdout"))
-						    .add("verdict", Quote(Name(c.verdict)))
-						    .add("line", Quote(c.line))
-						    .add("reason", Quote(c.reason))
-						    .add("first_line", Quote(c.output_line))
-						    .str());
 			a.add(Object()
 				      .add("submission", Quote(Shown(e)))
 				      .add("test", Quote(Shown(t.task.tests[i])))
@@ -174,13 +185,35 @@ std::string Runs(const Trial &t)
 				      .add("cpu_seconds", Number(c.cpu))
 				      .add("wall_seconds", Number(c.wall))
 				      .add("memory_bytes", std::to_string(c.peak))
-				      .add("answer_from", Quote(c.wrote_file ? "nerix.out" : "stdout"))
-				      .add("answers", answers.str())
+				      .add("answer_from", Quote(e.way == Way::Stdio ? "stdout" : "nerix.out"))
+				      .add("answers", Answers(t, e, i))
 				      .add("answer_first_line", c.line.empty() ? "null" : Quote(c.answer_line))
 				      .add("line", c.line.empty() ? "null" : Quote(c.line))
 				      .add("reason", Quote(c.reason))
 				      .add("failing", Bool(Failing(t, e, i)))
 				      .add("kept", Bool(c.kept))
+				      .str());
+		}
+	}
+	return a.str();
+}
+
+// Each validator's verdict on each test.
+std::string Validators(const Trial &t)
+{
+	Builder a = Array();
+	for (const Entry &v : t.validators) {
+		if (v.state != Entry::State::Tried)
+			continue;
+		std::string name = ShownValidator(v);
+		for (size_t i = 0; i < t.task.tests.size(); i++) {
+			auto bad = std::find_if(t.invalid.begin(), t.invalid.end(),
+						[&](const Invalid &x) { return x.test == i && x.validator == name; });
+			a.add(Object()
+				      .add("validator", Quote(name))
+				      .add("test", Quote(Shown(t.task.tests[i])))
+				      .add("accepted", Bool(bad == t.invalid.end()))
+				      .add("message", bad == t.invalid.end() ? "null" : Quote(bad->said))
 				      .str());
 		}
 	}
@@ -237,7 +270,7 @@ std::string Json(const Trial &t)
 		       .add("tests", Tests(t))
 		       .add("submissions", Submissions(t))
 		       .add("runs", Runs(t))
-		       .add("validators", Array().str())
+		       .add("validators", Validators(t))
 		       .add("warnings", warnings.str())
 		       .add("agrees", Bool(t.Agrees()))
 		       .str() +

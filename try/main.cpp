@@ -16,13 +16,17 @@
 #include "cache.h"
 #include "json.h"
 #include "output.h"
+#include "stress.h"
 #include "trial.h"
+#include "validate.h"
 
 namespace {
 
 const char *const Usage =
 	"usage: verif-try [-j N] [--report FILE.html] [--json FILE.json] [--fresh]\n"
-	"                 [--submissions PATTERN]... [--tests PATTERN]... [--] TASK_DIR\n"
+	"                 [--submissions PATTERN]... [--tests PATTERN]... [--io files|stdio] [--] TASK_DIR\n"
+	"       verif-try --stress GENERATOR [--seeds N] [--into DIR] [--main NAME] [-j N] [--io files|stdio]\n"
+	"                 [--] TASK_DIR\n"
 	"Runs every submission of the task folder TASK_DIR on every test under\n"
 	"the task's limits, judges each run with the checker, and prints a row a\n"
 	"submission: its result, the result its folder asks for, and whether they\n"
@@ -30,6 +34,9 @@ const char *const Usage =
 	"result, 1 when one did not or the trial could not be made, 2 for wrong\n"
 	"arguments.\n"
 	"  -j N           N runs at once (default: one a core)\n"
+	"  --io WAY       read the answers one way only: files (nerix.out, as CMS, ejudge,\n"
+	"                 Kilonova and Polygon do) or stdio (as DOMjudge, Kattis and DMOJ do);\n"
+	"                 by default both, and a submission must hold on both\n"
 	"  --report FILE  also write the report, one HTML page, to FILE\n"
 	"  --json FILE    also write every run and result as JSON to FILE\n"
 	"  --fresh        compile and run everything again: use nothing kept\n"
@@ -38,6 +45,10 @@ const char *const Usage =
 	"  --tests PATTERN        run only the tests that match, as group/name\n"
 	"                 or name (secret/1*, 3); the exit status then speaks\n"
 	"                 for what ran\n"
+	"  --stress GEN   run the inputs of the generator GEN, called with the seeds 1 to N\n"
+	"                 (--seeds, default 100), answered by the first accepted submission\n"
+	"                 (--main NAME); those that catch one go into DIR (--into, default\n"
+	"                 ./stress); exit status 1 when one was found\n"
 	"  --help         show this and exit\n"
 	"  --version      show the version and exit\n";
 
@@ -57,6 +68,10 @@ struct Options {
 	std::vector<std::string> submissions, tests; // patterns
 	bool fresh = false;
 	int jobs = (int)Cores();
+	std::vector<Way> ways = {Way::Stdio, Way::Files};
+	bool stressed = false;    // --stress given
+	bool stress_only = false; // an option that only --stress takes given
+	Stress stress;
 };
 
 // A file that is written after the runs, opened before them so that a file
@@ -111,16 +126,49 @@ bool Filter(Trial &trial, const Options &o)
 	return !tests.empty() && !entries.empty();
 }
 
+void SayCompileErrors(const Trial &trial)
+{
+	for (const std::vector<Entry> *all : {&trial.validators, &trial.entries})
+		for (const Entry &e : *all)
+			if (e.state == Entry::State::CompileError)
+				Say(e.sub.relative.string() + " does not compile:\n" + e.why);
+}
+
+// The stress after the trial, its lines on standard output, after those
+// of the task's invalid inputs, which count as found.
+int StressTask(Trial &trial, const Stress &stress)
+{
+	Begin();
+	Runner runner;
+	bool progress = isatty(STDERR_FILENO) == 1;
+	Try(trial, runner, progress);
+	bool found = false;
+	std::string lines = InvalidLines(trial) + RunStress(trial, runner, stress, progress, found);
+	(void)std::fputs(lines.c_str(), stdout);
+	SayCompileErrors(trial);
+	for (const std::string &w : trial.warnings)
+		Say("warning: " + w);
+	if (Flushed() != 0) {
+		Say("standard output: cannot be written");
+		return 1;
+	}
+	return found || !trial.Valid() ? 1 : 0;
+}
+
 int TryTask(const fs::path &dir, const Options &o)
 {
 	Trial trial;
 	trial.jobs = o.jobs;
 	trial.fresh = o.fresh;
 	trial.cache = CacheFolder();
+	trial.ways = o.ways;
 	std::vector<Fault> faults;
 	for (const std::string &file : {o.report, o.json})
 		if (!file.empty() && Inside(file, dir))
 			faults.push_back({file, "is inside the task folder, which verif-try only reads: write it elsewhere"});
+	if (o.stressed && Inside(o.stress.into, dir))
+		faults.push_back({o.stress.into.string(), "is inside the task folder, which verif-try only reads: "
+							 "write the stress inputs elsewhere (--into)"});
 	if (faults.empty())
 		faults = ReadTask(dir, fs::path(), trial.task);
 	for (const Fault &f : faults)
@@ -132,15 +180,15 @@ int TryTask(const fs::path &dir, const Options &o)
 	Enter(trial);
 	if (!Filter(trial, o))
 		return 1;
+	if (o.stressed)
+		return StressTask(trial, o.stress);
 	std::ofstream report;
 	std::ofstream json;
 	Open(report, o.report);
 	Open(json, o.json);
 	Try(trial, isatty(STDERR_FILENO) == 1);
 	(void)std::fputs(Table(trial).c_str(), stdout);
-	for (const Entry &e : trial.entries)
-		if (e.state == Entry::State::CompileError)
-			Say(e.sub.relative.string() + " does not compile:\n" + e.why);
+	SayCompileErrors(trial);
 	for (const std::string &w : trial.warnings)
 		Say("warning: " + w);
 	Write(report, o.report.empty() ? "" : Report(trial), o.report);
@@ -167,20 +215,49 @@ int Wrong(const std::string &why)
 	return 2;
 }
 
-// Takes the value of an option that has one; false when -j's is no number.
-bool Valued(const std::string &option, const std::string &value, Options &o)
+// Takes the value of an option that has one; the reason when it is
+// wrong, else empty.
+std::string Valued(const std::string &option, const std::string &value, Options &o)
 {
-	if (option == "--report")
+	o.stress_only = o.stress_only || option == "--into" || option == "--main" || option == "--seeds";
+	if (option == "--stress") {
+		o.stressed = true;
+		o.stress.generator = value;
+	} else if (option == "--into") {
+		o.stress.into = value;
+	} else if (option == "--main") {
+		o.stress.main = value;
+	} else if (option == "--seeds") {
+		if (!Number(value, o.stress.seeds))
+			return "--seeds takes a number of seeds, 1 to 9999: " + value;
+	} else if (option == "--io") {
+		if (value != "files" && value != "stdio")
+			return "--io takes files or stdio: " + value;
+		o.ways = {value == "files" ? Way::Files : Way::Stdio};
+	} else if (option == "--report") {
 		o.report = value;
-	else if (option == "--json")
+	} else if (option == "--json") {
 		o.json = value;
-	else if (option == "--submissions")
+	} else if (option == "--submissions") {
 		o.submissions.push_back(value);
-	else if (option == "--tests")
+	} else if (option == "--tests") {
 		o.tests.push_back(value);
-	else
-		return Number(value, o.jobs);
-	return true;
+	} else if (!Number(value, o.jobs)) {
+		return "-j takes a number of runs, 1 or more: " + value;
+	}
+	return "";
+}
+
+// What is wrong with the arguments taken together; empty when nothing.
+std::string Together(const Options &o)
+{
+	if (o.operands.size() != 1)
+		return "one task folder is needed";
+	if (!o.stressed && o.stress_only)
+		return "--seeds, --into and --main go with --stress";
+	if (o.stressed && (!o.report.empty() || !o.json.empty()))
+		return "--report and --json go without --stress";
+	return "";
 }
 
 // Reads the arguments into o; gives the exit status when the program ends
@@ -203,11 +280,13 @@ int Parse(int argc, char **argv, Options &o)
 		} else if (arg == "--fresh") {
 			o.fresh = true;
 		} else if (arg == "-j" || arg == "--report" || arg == "--json" || arg == "--submissions" ||
-			   arg == "--tests") {
+			   arg == "--tests" || arg == "--io" || arg == "--stress" || arg == "--seeds" || arg == "--into" ||
+			   arg == "--main") {
 			if (i + 1 == argc)
 				return Wrong(arg + " needs a value");
-			if (!Valued(arg, argv[++i], o))
-				return Wrong("-j takes a number of runs, 1 or more: " + std::string(argv[i]));
+			std::string wrong = Valued(arg, argv[++i], o);
+			if (!wrong.empty())
+				return Wrong(wrong);
 		} else if (arg.rfind("-j", 0) == 0) {
 			if (!Number(arg.substr(2), o.jobs))
 				return Wrong("-j takes a number of runs, 1 or more: " + arg.substr(2));
@@ -215,7 +294,8 @@ int Parse(int argc, char **argv, Options &o)
 			return Wrong("unknown option " + arg);
 		}
 	}
-	return o.operands.size() == 1 ? -1 : Wrong("one task folder is needed");
+	std::string wrong = Together(o);
+	return wrong.empty() ? -1 : Wrong(wrong);
 }
 
 } // namespace

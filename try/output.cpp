@@ -1,4 +1,5 @@
 #include "output.h"
+#include "validate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ int Deciding(const Entry &e, double seconds)
 // not accepted: each as one line of text, cut at 80 bytes.
 std::string Lines(const Cell &c)
 {
-	if (c.verdict != Outcome::WA)
+	if (c.verdict != Outcome::WA || (c.output_line.empty() && c.answer_line.empty()))
 		return "";
 	return "; output '" + Plain(c.output_line) + "', answer '" + Plain(c.answer_line) + "'";
 }
@@ -154,17 +155,24 @@ std::string Written(const Entry &e)
 {
 	size_t runs = 0;
 	size_t files = 0;
+	size_t stdouts = 0;
 	for (const Cell &c : e.cells) {
 		runs += c.ran ? 1 : 0;
 		files += c.ran && c.wrote_file ? 1 : 0;
+		stdouts += c.ran && c.wrote_stdout ? 1 : 0;
 	}
 	if (runs == 0)
 		return "-";
-	if (files == runs)
+	if (files == runs && stdouts == runs)
+		return "both";
+	if (files == runs && stdouts == 0)
 		return "nerix.out";
-	if (files == 0)
+	if (files == 0 && stdouts == runs)
 		return "stdout";
-	return "nerix.out in " + std::to_string(files) + " of " + std::to_string(runs);
+	if (files == 0 && stdouts == 0)
+		return "none";
+	return "nerix.out in " + std::to_string(files) + ", stdout in " + std::to_string(stdouts) + " of " +
+	       std::to_string(runs);
 }
 
 namespace {
@@ -204,25 +212,25 @@ std::string Notes(const Trial &t)
 std::string Table(const Trial &t)
 {
 	std::vector<std::vector<std::string>> rows = {
-		{"submission", "language", "result", "expected", "agrees", "slowest", "memory", "answer in"}};
+		{"submission", "language", "result", "expected", "agrees", "slowest", "memory", "answer in", "holds on"}};
 	for (const Entry &e : t.entries) {
 		bool ran = e.state == Entry::State::Tried;
 		rows.push_back({Shown(e), e.language, ran || e.state == Entry::State::CompileError ? e.Result(t.seconds) : "-",
 				Expected(e.sub.expected), Agreement(t, e), ran ? Slowest(e) : "-",
-				ran ? Mib(e.Peak()) : "-", ran ? Written(e) : "-"});
+				ran ? Mib(e.Peak()) : "-", ran ? Written(e) : "-", Holds(t, e)});
 	}
 	std::vector<size_t> width(rows[0].size());
 	for (const auto &row : rows)
 		for (size_t i = 0; i < row.size(); i++)
 			width[i] = std::max(width[i], row[i].size());
-	std::string out = Settings(t) + Kept(t) + Filtered(t) + "\n";
+	std::string out = Settings(t) + WaysLine(t) + Kept(t) + Filtered(t) + "\n";
 	for (const auto &row : rows) {
 		std::string line;
 		for (size_t i = 0; i < row.size(); i++)
 			line += row[i] + (i + 1 < row.size() ? std::string(width[i] - row[i].size() + 2, ' ') : "");
 		out += line + "\n";
 	}
-	std::string notes = Notes(t);
+	std::string notes = Notes(t) + WayNotes(t) + InvalidLines(t);
 	return out + (notes.empty() ? "" : "\n" + notes);
 }
 
@@ -255,7 +263,7 @@ const char *const Style =
 	"body{font-family:sans-serif;margin:1em;max-width:1400px}table{border-collapse:collapse;margin:1em 0}"
 	"td,th{border:1px solid #ccc;padding:2px 6px;text-align:left;vertical-align:top}"
 	".AC{background:#dfd}.WA{background:#fdd}.TLE{background:#ffd}.RTE,.OLE,.CE{background:#fdb}"
-	".NO{background:#f99;font-weight:bold}.why{font-size:small;color:#555}"
+	".NO,.invalid{background:#f99;font-weight:bold}.why{font-size:small;color:#555}"
 	"#banner{padding:.6em 1em;font-size:1.2em;border-radius:4px}#banner.holds{background:#dfd}"
 	"#banner.fails{background:#fcc}#banner ul{margin:.3em 0}"
 	"#runs{table-layout:fixed;width:100%}#runs th{position:sticky;top:0;background:#fff;font-size:small;"
@@ -304,14 +312,15 @@ std::string Banner(const Trial &t)
 std::string Summary(const Trial &t)
 {
 	std::string s = "<table id=\"submissions\"><tr><th>submission</th><th>language</th><th>result</th>"
-			"<th>expected</th><th>agrees</th><th>slowest</th><th>memory</th><th>answer in</th></tr>\n";
+			"<th>expected</th><th>agrees</th><th>slowest</th><th>memory</th><th>answer in</th><th>holds on</th></tr>\n";
 	for (const Entry &e : t.entries) {
 		bool ran = e.state == Entry::State::Tried;
 		std::string result = e.state == Entry::State::NotTried ? "-" : e.Result(t.seconds);
 		std::string agrees = Agreement(t, e);
 		s += "<tr>" + Td(Escape(Shown(e))) + Td(Escape(e.language)) + Td(result, result) +
 		     Td(Escape(Expected(e.sub.expected)), "") + Td(agrees, agrees == "NO" ? "NO" : "") +
-		     Td(ran ? Slowest(e) : "-") + Td(ran ? Mib(e.Peak()) : "-") + Td(ran ? Written(e) : "-") + "</tr>\n";
+		     Td(ran ? Slowest(e) : "-") + Td(ran ? Mib(e.Peak()) : "-") + Td(ran ? Written(e) : "-") +
+		     Td(Escape(Holds(t, e))) + "</tr>\n";
 	}
 	return s + "</table>\n";
 }
@@ -347,7 +356,11 @@ std::string Runs(const Trial &t)
 		bool failing = std::any_of(t.entries.begin(), t.entries.end(),
 					   [&](const Entry &e) { return Failing(t, e, i); });
 		s += failing ? "<tr class=\"failing\">" : "<tr>";
-		s += "<th>" + Escape(Shown(t.task.tests[i])) + "</th><td>" +
+		bool invalid = std::any_of(t.invalid.begin(), t.invalid.end(), [&](const Invalid &v) { return v.test == i; });
+		s += (invalid ? "<th class=\"invalid\">" + Escape(Shown(t.task.tests[i])) +
+					"<div class=\"why\">invalid input</div>"
+			      : "<th>" + Escape(Shown(t.task.tests[i]))) +
+		     "</th><td>" +
 		     (i < t.input_bytes.size() ? Bytes(t.input_bytes[i]) : "") + "</td>";
 		for (const Entry &e : t.entries)
 			if (e.state == Entry::State::Tried)
@@ -485,7 +498,7 @@ std::string Head(const Trial &t)
 	std::string load = Fixed(t.load, 2);
 	return "<p id=\"about\">verif-try " VERIF_VERSION ", " + Escape(t.date) + ", " + std::to_string(t.cores) +
 	       " cores, a load of " + load + " when the runs ended</p>\n<pre>" + Escape(Plain(t.task.dir.string())) +
-	       "\n" + Escape(Settings(t) + Kept(t) + Filtered(t)) + "</pre>\n";
+	       "\n" + Escape(Settings(t) + WaysLine(t) + Kept(t) + Filtered(t)) + "</pre>\n";
 }
 
 } // namespace
@@ -503,7 +516,7 @@ std::string Report(const Trial &t)
 		s += "</div>\n";
 	}
 	s += "<h2>Submissions</h2>\n" + Summary(t);
-	std::string notes = Notes(t);
+	std::string notes = Notes(t) + WayNotes(t) + InvalidLines(t);
 	if (!notes.empty())
 		s += "<pre id=\"notes\">" + Escape(notes) + "</pre>\n";
 	for (const Entry &e : t.entries)

@@ -18,11 +18,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "cache.h"
+#include "compile.h"
+#include "validate.h"
 #include "judge.h"
 
 const char *Name(Outcome v)
@@ -63,15 +66,30 @@ Outcome Reading(const Cell &c, double seconds)
 	return c.stopped || c.cpu > seconds ? Outcome::TLE : c.verdict;
 }
 
+const char *Judges(Way w)
+{
+	return w == Way::Stdio ? "DOMjudge, Kattis and DMOJ" : "CMS, ejudge, Kilonova and Polygon";
+}
+
+const char *Reads(Way w)
+{
+	return w == Way::Stdio ? "standard output" : "nerix.out";
+}
+
 std::string Entry::Result(double seconds) const
+{
+	return Result(seconds, cells);
+}
+
+std::string Entry::Result(double seconds, const std::vector<Cell> &on) const
 {
 	if (state == State::NotTried)
 		return "";
 	if (state == State::CompileError)
 		return "CE";
-	auto first = std::find_if(cells.begin(), cells.end(),
+	auto first = std::find_if(on.begin(), on.end(),
 				  [&](const Cell &c) { return c.ran && Reading(c, seconds) != Outcome::AC; });
-	return Name(first == cells.end() ? Outcome::AC : Reading(*first, seconds));
+	return Name(first == on.end() ? Outcome::AC : Reading(*first, seconds));
 }
 
 std::string Folded(Outcome v)
@@ -90,16 +108,21 @@ bool Among(const std::vector<std::string> &set, const std::string &v)
 
 bool Entry::Agrees(double seconds) const
 {
+	return Agrees(seconds, cells) && (other.empty() || Agrees(seconds, other));
+}
+
+bool Entry::Agrees(double seconds, const std::vector<Cell> &on) const
+{
 	const Expectation &e = sub.expected;
 	if (!e.result.empty()) {
-		std::string r = Result(seconds);
+		std::string r = Result(seconds, on);
 		return (r == "OLE" ? "RTE" : r) == e.result;
 	}
 	if (state == State::CompileError)
 		return e.permitted.empty(); // rejected: anything but AC
 	bool permitted = true;
 	bool required = e.required.empty();
-	for (const Cell &c : cells) {
+	for (const Cell &c : on) {
 		if (!c.ran)
 			continue;
 		std::string v = Folded(Reading(c, seconds));
@@ -144,6 +167,13 @@ std::string Expected(const Expectation &e)
 	return join(e.required) + (Among(e.permitted, "AC") ? ", else AC" : "");
 }
 
+bool Trial::Valid() const
+{
+	return invalid.empty() && std::none_of(validators.begin(), validators.end(), [](const Entry &v) {
+		       return v.state == Entry::State::CompileError;
+	       });
+}
+
 bool Trial::Unseen(const Entry &e) const
 {
 	return tests_left_out > 0 && e.state == Entry::State::Tried && e.sub.expected.known &&
@@ -152,7 +182,7 @@ bool Trial::Unseen(const Entry &e) const
 
 bool Trial::Agrees() const
 {
-	return std::all_of(entries.begin(), entries.end(), [&](const Entry &e) {
+	return Valid() && std::all_of(entries.begin(), entries.end(), [&](const Entry &e) {
 		return e.state == Entry::State::NotTried || !e.sub.expected.known || e.Agrees(seconds) || Unseen(e);
 	});
 }
@@ -182,14 +212,31 @@ void Interrupt(int /*signal*/)
 	interrupted = 1;
 }
 
-void CatchInterrupts()
+} // namespace
+
+bool Interrupted()
 {
+	return interrupted != 0;
+}
+
+void Begin()
+{
+	Start(TryProgram);
 	struct sigaction sa {};
 	sa.sa_handler = Interrupt;
 	sigemptyset(&sa.sa_mask);
 	for (int s : {SIGINT, SIGTERM, SIGHUP})
 		if (sigaction(s, &sa, nullptr) != 0)
 			throw std::runtime_error(std::string("sigaction: ") + std::strerror(errno));
+}
+
+namespace {
+
+std::string Seconds(double s)
+{
+	char text[32];
+	(void)std::snprintf(text, sizeof text, "%.3g s", s);
+	return text;
 }
 
 // The first line of file, without its newline, cut at 80 bytes.
@@ -202,10 +249,11 @@ std::string FirstLine(const fs::path &file)
 	return text.substr(0, text.find('\n'));
 }
 
-// The checker's judgement of the run's output against the test's answer.
+} // namespace
+
 // After a fault of the judge's side the judge layer ends the process on
 // the next one: no judgement is asked of it again.
-void Judge(Cell &c, const Test &t, const Run &r)
+void Judge(Cell &c, const Test &t, const fs::path &output)
 {
 	static bool broken = false;
 	std::lock_guard<std::mutex> lock(judging);
@@ -213,7 +261,7 @@ void Judge(Cell &c, const Test &t, const Run &r)
 		throw JudgeError("the judgement ended on a fault");
 	Judgement j{};
 	try {
-		j = JudgeTest(t.in.c_str(), t.answer.c_str(), r.output.c_str());
+		j = JudgeTest(t.in.c_str(), t.answer.c_str(), output.c_str());
 	} catch (const JudgeError &) {
 		broken = true;
 		throw;
@@ -221,25 +269,12 @@ void Judge(Cell &c, const Test &t, const Run &r)
 	c.verdict = j.accepted ? Outcome::AC : Outcome::WA;
 	c.line = std::to_string(j.verdict.score) + " " + j.verdict.message;
 	c.reason = j.why;
-	c.output_line = FirstLine(r.output);
+	c.output_line = FirstLine(output);
 	c.answer_line = FirstLine(t.answer);
 }
 
-std::string Seconds(double s)
+void Ended(const Run &r, const Limits &l, Cell &c)
 {
-	char text[32];
-	(void)std::snprintf(text, sizeof text, "%.3g s", s);
-	return text;
-}
-
-Cell Judged(const Test &t, const Run &r, const Limits &l)
-{
-	Cell c;
-	c.ran = true;
-	c.cpu = r.cpu_seconds;
-	c.wall = r.wall_seconds;
-	c.peak = r.peak_bytes;
-	c.wrote_file = r.wrote_file;
 	switch (r.end) {
 	case Run::End::CpuTime:
 		c.stopped = true;
@@ -270,12 +305,84 @@ Cell Judged(const Test &t, const Run &r, const Limits &l)
 		if (r.code != 0) {
 			c.verdict = Outcome::RTE;
 			c.reason = "exit status " + std::to_string(r.code);
-		} else {
-			Judge(c, t, r);
 		}
 		break;
 	}
+}
+
+fs::path Answer(const Run &r, Way w)
+{
+	return w == Way::Stdio ? r.standard_output : r.file_output;
+}
+
+Cell Judged(const Test &t, const Run &r, const Limits &l, Way w)
+{
+	Cell c;
+	c.ran = true;
+	c.cpu = r.cpu_seconds;
+	c.wall = r.wall_seconds;
+	c.peak = r.peak_bytes;
+	c.wrote_file = r.wrote_file;
+	std::error_code ec;
+	c.wrote_stdout = fs::file_size(r.standard_output, ec) > 0 && !ec;
+	Ended(r, l, c);
+	if (r.end != Run::End::Exited || r.code != 0)
+		return c;
+	if (w == Way::Files && !r.wrote_file) { // the checker's verdict, without a path to name
+		c.verdict = Outcome::WA;
+		c.line = std::string("0 ") + MissingOutput;
+		c.reason = "it made no nerix.out";
+		return c;
+	}
+	Judge(c, t, Answer(r, w));
 	return c;
+}
+
+std::string Holds(const Trial &trial, const Entry &e)
+{
+	if (e.state == Entry::State::NotTried || !e.sub.expected.known)
+		return "-";
+	std::vector<Way> held;
+	std::copy_if(trial.ways.begin(), trial.ways.end(), std::back_inserter(held),
+		     [&](Way w) { return e.Agrees(trial.seconds, e.On(w)); });
+	if (held.empty())
+		return "none";
+	if (held.size() == 2)
+		return "both";
+	return Judges(held[0]);
+}
+
+std::string WaysLine(const Trial &trial)
+{
+	if (trial.ways.size() == 2)
+		return std::string("answers read both ways: ") + Reads(Way::Stdio) + " as " + Judges(Way::Stdio) +
+		       " read it, " + Reads(Way::Files) + " as " + Judges(Way::Files) + " do\n";
+	Way w = trial.ways[0];
+	return std::string("answers read one way (--io ") + (w == Way::Stdio ? "stdio" : "files") + "): " + Reads(w) +
+	       ", as " + Judges(w) + " read it\n";
+}
+
+std::string WayNotes(const Trial &trial)
+{
+	std::string notes;
+	for (const Entry &e : trial.entries) {
+		std::string held = Holds(trial, e);
+		if (held == "-" || held == "none" || held == "both" || trial.ways.size() == 1)
+			continue;
+		Way fails = held == Judges(Way::Stdio) ? Way::Files : Way::Stdio;
+		notes += Plain(e.sub.folder + "/" + e.sub.relative.filename().string()) + ": NO on " + Judges(fails) +
+			 ", which read " + Reads(fails) + "; it holds on " + held + ", which read " +
+			 Reads(fails == Way::Stdio ? Way::Files : Way::Stdio) + "\n";
+	}
+	return notes;
+}
+
+namespace {
+
+// A way as --io names it.
+const char *IoName(Way w)
+{
+	return w == Way::Stdio ? "stdio" : "files";
 }
 
 struct Job {
@@ -313,18 +420,30 @@ struct Pool {
 		const Test &t = trial.task.tests[j.test];
 		Limits l = limits;
 		l.reserved_bytes = e.extra_memory;
-		std::string key = cache.RunKey(e.key, tests[j.test], l);
 		Cell c;
-		if (cache.Restore(key, c)) {
+		Cell o;
+		bool both = trial.ways.size() == 2;
+		// A way of its own in the key: the same run judged otherwise.
+		std::string key = cache.RunKey(e.key, tests[j.test], l);
+		std::string key_other = key.empty() || !both ? "" : key + "-" + IoName(trial.ways[1]);
+		if (!key.empty())
+			key += std::string("-") + IoName(trial.ways[0]);
+		if (cache.Restore(key, c) && (!both || cache.Restore(key_other, o))) {
 			kept++;
 		} else {
 			Run r = runner.run(e.box, e.argv, t.in, l);
-			c = Judged(t, r, limits);
-			made++;
+			c = Judged(t, r, limits, trial.ways[0]);
 			cache.Keep(key, c);
+			if (both) {
+				o = Judged(t, r, limits, trial.ways[1]);
+				cache.Keep(key_other, o);
+			}
+			made++;
 		}
 		std::lock_guard<std::mutex> hold(lock);
 		e.cells[j.test] = c;
+		if (trial.ways.size() == 2)
+			e.other[j.test] = o;
 	}
 	void show()
 	{
@@ -393,6 +512,12 @@ void RunAll(Trial &trial, Runner &runner, Kept &kept, const std::vector<size_t> 
 	pool.run();
 }
 
+// Whether the run of e on test t was accepted, one way or the other.
+bool Accepted(const Entry &e, size_t t)
+{
+	return e.cells[t].verdict == Outcome::AC || (!e.other.empty() && e.other[t].verdict == Outcome::AC);
+}
+
 // The slowest run of the accepted submissions that was accepted.
 void SlowestAccepted(Trial &trial)
 {
@@ -400,7 +525,7 @@ void SlowestAccepted(Trial &trial)
 		if (!e.sub.expected.lower_bound || e.state != Entry::State::Tried)
 			continue;
 		for (size_t t = 0; t < e.cells.size(); t++)
-			if (e.cells[t].ran && e.cells[t].verdict == Outcome::AC && !e.cells[t].stopped &&
+			if (e.cells[t].ran && Accepted(e, t) && !e.cells[t].stopped &&
 			    e.cells[t].cpu > trial.slowest_accepted) {
 				trial.slowest_accepted = e.cells[t].cpu;
 				trial.slowest_where = Plain(e.sub.relative.string()) + " on " + Shown(trial.task.tests[t]);
@@ -441,6 +566,33 @@ void Hidden(const Trial &trial, const Runner &runner)
 							     "system that they see: move the task folder elsewhere");
 }
 
+// Room for each tried entry's cells, each way that counts; the entries
+// that run before the time limit is proposed into first, the others into
+// rest.
+void Prepare(Trial &trial, std::vector<size_t> &first, std::vector<size_t> &rest)
+{
+	for (size_t i = 0; i < trial.entries.size(); i++) {
+		Entry &e = trial.entries[i];
+		if (e.state != Entry::State::Tried)
+			continue;
+		e.way = trial.ways[0];
+		e.cells.resize(trial.task.tests.size());
+		if (trial.ways.size() == 2)
+			e.other.resize(trial.task.tests.size());
+		(e.sub.expected.lower_bound && !trial.task.seconds ? first : rest).push_back(i);
+	}
+}
+
+// Each entry shows the way where it fails when it holds on the other.
+void ShowFailingWay(Trial &trial)
+{
+	for (Entry &e : trial.entries)
+		if (!e.other.empty() && e.Agrees(trial.seconds, e.cells) && !e.Agrees(trial.seconds, e.other)) {
+			std::swap(e.cells, e.other);
+			e.way = e.way == Way::Stdio ? Way::Files : Way::Stdio;
+		}
+}
+
 // Without a time limit, the accepted submissions run first with this much
 // CPU time each.
 const double Unbounded = 10;
@@ -468,9 +620,13 @@ void Enter(Trial &trial)
 
 void Try(Trial &trial, bool progress)
 {
-	Start(TryProgram);
-	CatchInterrupts();
+	Begin();
 	Runner runner;
+	Try(trial, runner, progress);
+}
+
+void Try(Trial &trial, Runner &runner, bool progress)
+{
 	trial.memory_per_run = runner.memory_per_run();
 	Hidden(trial, runner);
 	trial.cores = Cores();
@@ -486,15 +642,11 @@ void Try(Trial &trial, bool progress)
 		trial.input_bytes.push_back(ec ? 0 : bytes);
 	}
 	CompileKept(trial, runner, cache);
+	CompileValidators(trial, runner);
+	ValidateAll(trial, runner);
 	std::vector<size_t> first; // run before the time limit is proposed
 	std::vector<size_t> rest;
-	for (size_t i = 0; i < trial.entries.size(); i++) {
-		Entry &e = trial.entries[i];
-		if (e.state != Entry::State::Tried)
-			continue;
-		e.cells.resize(trial.task.tests.size());
-		(e.sub.expected.lower_bound && !trial.task.seconds ? first : rest).push_back(i);
-	}
+	Prepare(trial, first, rest);
 	trial.proposed = !trial.task.seconds;
 	trial.seconds = trial.task.seconds_or_default();
 	if (trial.proposed) {
@@ -507,6 +659,7 @@ void Try(Trial &trial, bool progress)
 	}
 	RunAll(trial, runner, kept, rest, 1.5 * trial.seconds, progress);
 	trial.wall_seconds = 2 * 1.5 * trial.seconds + 1;
+	ShowFailingWay(trial);
 	if (!trial.proposed) {
 		SlowestAccepted(trial);
 		trial.tight = trial.slowest_accepted > trial.seconds / 2;

@@ -28,9 +28,21 @@ Outcome Reading(const Cell &c, double seconds);
 // What its folder asks, as the table shows it: AC, WA, not AC, ...
 std::string Expected(const Expectation &e);
 
+// An input that a validator did not take (exit status 43), or on which
+// it failed, which is the validator's fault: neither 42 (valid) nor 43.
+struct Invalid {
+	size_t test = 0;        // in task.tests
+	std::string validator;  // as shown: input_validators/check.cpp
+	std::string said;       // its first line of output, and for a fault how it ended
+	bool fault = false;
+};
+
 struct Trial {
 	Task task;
 	std::vector<Entry> entries;
+	std::vector<Entry> validators; // the task's input validators, else the text validator
+	std::vector<Invalid> invalid;  // in test order
+	std::vector<Way> ways = {Way::Stdio, Way::Files}; // the ways that count: both, or the one of --io
 	int jobs = 1;
 	double seconds = 1;            // the time limit the runs are read at
 	bool proposed = false;         // no limit in the task: proposed from the accepted runs
@@ -53,6 +65,8 @@ struct Trial {
 	// Tests left out, whether e, whose every run was accepted, would have
 	// shown what its folder asks on one of them: it then fails nothing.
 	bool Unseen(const Entry &e) const;
+	// Every input valid, and every validator compiled.
+	bool Valid() const;
 	bool Agrees() const;
 };
 
@@ -67,5 +81,39 @@ void Enter(Trial &trial);
 // at once; the progress line goes to standard error when progress is set.
 // Throws std::runtime_error when a run cannot be made or judged.
 void Try(Trial &trial, bool progress);
+
+// The same with runner, which the caller keeps for more runs, after
+// Begin().
+void Try(Trial &trial, Runner &runner, bool progress);
+
+// Once before any run: the judge layer, and SIGINT, SIGTERM and SIGHUP
+// caught, after which no run starts.
+void Begin();
+bool Interrupted();
+
+// How a run ended when it did not exit with status 0: stopped at a
+// limit, killed by a signal, an exit status. Its verdict into c; empty
+// reason when it exited with 0.
+void Ended(const Run &r, const Limits &l, Cell &c);
+
+// The checker's judgement of output against the test's answer, into c.
+void Judge(Cell &c, const Test &t, const fs::path &output);
+
+// The answer of a run read the way w: a path that is not there when it
+// gave none that way.
+fs::path Answer(const Run &r, Way w);
+
+// A run's verdict read the way w: how it ended, and when it exited with
+// 0 the checker's judgement of its answer.
+Cell Judged(const Test &t, const Run &r, const Limits &l, Way w);
+
+// Where a submission holds: "both", the judges of one way, or "none";
+// "-" when it was not tried or its folder asks nothing.
+std::string Holds(const Trial &trial, const Entry &e);
+
+// The line on the ways that count, and the lines under the table for each
+// submission that holds one way only.
+std::string WaysLine(const Trial &trial);
+std::string WayNotes(const Trial &trial);
 
 #endif

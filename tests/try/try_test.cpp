@@ -3,10 +3,9 @@
 // submission and a tight time limit show, hostile submissions, the
 // languages, the arguments, the report in a real browser.
 //   try_test VERIF_TRY VERIF_PACK
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "fixture.h"
 
-#include "../io.h"
+#include <nlohmann/json.hpp>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,112 +21,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string Program, Pack;
-fs::path CacheHome; // each case keeps its programs and results in a folder of its own
-
-Result Try(const std::vector<std::string> &args, const std::vector<std::string> &env = {})
-{
-	std::vector<std::string> argv{Program, "-j", "4"};
-	argv.insert(argv.end(), args.begin(), args.end());
-	std::vector<std::string> all{"XDG_CACHE_HOME=" + CacheHome.string()};
-	all.insert(all.end(), env.begin(), env.end());
-	return Execute(argv, all);
-}
-
-// The columns of the table's row of the submission name (folder/file).
-std::vector<std::string> Row(const std::string &table, const std::string &name)
-{
-	std::istringstream lines(table);
-	std::string line;
-	while (std::getline(lines, line)) {
-		if (line.rfind(name + "  ", 0) != 0)
-			continue;
-		std::vector<std::string> cols;
-		std::regex gap("  +");
-		for (std::sregex_token_iterator it(line.begin(), line.end(), gap, -1), end; it != end; ++it)
-			cols.push_back(*it);
-		return cols;
-	}
-	return {};
-}
-
-enum { Name, Language, ResultColumn, Expected, Agrees, Slowest, Memory, Answer };
-
-bool Has(const std::string &text, const std::string &part)
-{
-	return text.find(part) != std::string::npos;
-}
-
-// Every input holds its test's name, every answer 3.14.
-const char *const Echo = "#include <cstdio>\nint main() { std::puts(\"3.14\"); }\n";
-
-// A program that writes past the output's cap of 8 MiB.
-const char *const Flood = "#include <cstdio>\n#include <cstring>\n#include <unistd.h>\nint main() { static char b[1 << 20]; "
-			  "std::memset(b, '7', sizeof b); for (int i = 0; i < 2048; i++) if (write(1, b, sizeof b) < 0) "
-			  "return 0; }\n";
-
-const char *const Loop = "int main() { for (volatile int i = 0;; i++) {} }\n";
-
-// A program that burns its own CPU time, then answers.
-std::string Burn(double seconds)
-{
-	return "#include <cstdio>\n#include <ctime>\nint main() { while (std::clock() < " + std::to_string(seconds) +
-	       " * CLOCKS_PER_SEC) {} std::puts(\"3.14\"); }\n";
-}
-
-class Task : public ::testing::Test {
-protected:
-	fs::path work, task, report;
-
-	void SetUp() override
-	{
-		char name[] = "/tmp/try_test_XXXXXX";
-		work = mkdtemp(name);
-		fs::permissions(work, fs::perms::all);
-		task = work / "nerix";
-		report = work / "report.html";
-		CacheHome = work / "cache";
-		Write(task / "problem.yaml", "name: Fixture\nlimits:\n  memory: 256\n");
-		Write(task / ".timelimit", "0.5\n");
-		for (const char *t : {"sample/1", "secret/2", "secret/10"}) {
-			Write(task / "data" / (std::string(t) + ".in"), fs::path(t).filename().string() + "\n");
-			Write(task / "data" / (std::string(t) + ".ans"), "3.14\n");
-		}
-	}
-	void TearDown() override { fs::remove_all(work); }
-
-	void Submit(const std::string &relative, const std::string &source)
-	{
-		Write(task / "submissions" / relative, source);
-	}
-	Result Run() { return Try({"--report", report.string(), "--", task.string()}); }
-};
-
-struct Case {
-	const char *name;   // folder/file
-	std::string source;
-	const char *result; // the result column; empty: any
-	const char *agrees;
-};
-
-void Expect(const Result &r, const std::vector<Case> &cases)
-{
-	for (const Case &c : cases) {
-		std::vector<std::string> row = Row(r.out, c.name);
-		ASSERT_GT(row.size(), (size_t)Agrees) << c.name << "\n" << r.out << r.err;
-		if (*c.result != '\0') { // else the case checks it
-			EXPECT_EQ(row[ResultColumn], c.result) << c.name << "\n" << r.out << r.err;
-		}
-		EXPECT_EQ(row[Agrees], c.agrees) << c.name << "\n" << r.out << r.err;
-	}
-}
-
-} // namespace
 
 class TryTask : public Task {
 protected:
@@ -148,10 +41,6 @@ TEST_F(TryTask, ResultsAgainstFolders)
 		{"accepted/echo.cpp", Echo, "AC", "yes"},
 		{"accepted/echo.c", "#include <stdio.h>\nint main(void) { puts(\"3.15\"); return 0; }\n", "AC", "yes"},
 		{"accepted/echo.py", "print('3.13')\n", "AC", "yes"},
-		{"accepted/file.cpp",
-		 "#include <cstdio>\nint main() { std::FILE *f = std::fopen(\"nerix.out\", \"w\"); "
-		 "std::fputs(\"3.14\\n\", f); return std::fclose(f); }\n",
-		 "AC", "yes"},
 		{"wrong_answer/wa.cpp", "#include <cstdio>\nint main() { std::puts(\"3.16\"); }\n", "WA", "yes"},
 		{"wrong_answer/ten_then_two.cpp",
 		 byTest + "if (!std::strcmp(l, \"10\\n\")) return 3; std::puts(std::strcmp(l, \"2\\n\") ? \"3.14\" : \"2\"); }\n",
@@ -179,8 +68,6 @@ TEST_F(TryTask, ResultsAgainstFolders)
 	Result r = Run();
 	Expect(r, cases);
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
-	EXPECT_EQ(Row(r.out, "accepted/file.cpp")[Answer], "nerix.out");
-	EXPECT_EQ(Row(r.out, "accepted/echo.cpp")[Answer], "stdout");
 	EXPECT_EQ(Row(r.out, "accepted/echo.py")[Language], "Python 3");
 	// A limit stopped it: its time says nothing.
 	EXPECT_EQ(Row(r.out, "time_limit_exceeded/loop.cpp")[Slowest], "stopped");
@@ -349,7 +236,7 @@ TEST_F(TryTask, Languages)
 	fs::permissions(hidden, fs::perms::owner_all);
 	Submit("accepted/echo.py", "print('3.14')\n");
 	const char *path = std::getenv("PATH");
-	Result r = Try({"--report", report.string(), task.string()},
+	Result r = Try({"--io", "stdio", "--report", report.string(), task.string()},
 		       {"PATH=" + hidden.string() + ":" + unseen.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
 	bool java = !Execute({"sh", "-c", "command -v javac"}).out.empty();
 	Expect(r, {{"accepted/echo.cpp", "", "AC", "yes"},
@@ -360,7 +247,7 @@ TEST_F(TryTask, Languages)
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
 	EXPECT_TRUE(Has(r.out, "accepted/notes.txt: not tried: no language has the ending '.txt'")) << r.out;
 	// With no compiler on PATH, nothing is tried, and nothing fails.
-	r = Try({task.string()}, {"PATH=" + (work / "none").string()});
+	r = Try({"--io", "stdio", task.string()}, {"PATH=" + (work / "none").string()});
 	Expect(r, {{"accepted/echo.cpp", "", "-", "not tried"}, {"accepted/Main.java", "", "-", "not tried"}});
 	EXPECT_TRUE(Has(r.err, "no accepted submission was tried")) << r.err;
 	EXPECT_TRUE(Has(r.out, "accepted/Main.java: not tried: javac is not on PATH")) << r.out;
@@ -679,7 +566,8 @@ TEST_F(TryTask, NothingIntoTheTask)
 {
 	Submit("accepted/echo.cpp", Echo);
 	Submit("accepted/writes.cpp", "#include <cstdio>\nint main() { std::FILE *f = std::fopen(\"nerix.out\", \"w\"); "
-				      "std::fputs(\"3.14\\n\", f); std::fclose(f); std::fopen(\"x\", \"w\"); }\n");
+				      "std::fputs(\"3.14\\n\", f); std::fclose(f); std::fopen(\"x\", \"w\"); "
+				      "std::puts(\"3.14\"); }\n");
 	auto listing = [&] {
 		std::string s;
 		for (const fs::directory_entry &e : fs::recursive_directory_iterator(task))
@@ -739,7 +627,7 @@ const char *const WrongOn10 = "#include <cstdio>\n#include <cstring>\nint main()
 TEST_F(TryTask, KeptByContent)
 {
 	Submit("accepted/echo.cpp", Echo);
-	Submit("accepted/file.py", "open('nerix.out', 'w').write('3.14\\n')\n");
+	Submit("accepted/file.py", "open('nerix.out', 'w').write('3.14\\n')\nprint('3.14')\n");
 	Submit("wrong_answer/wa.cpp", "#include <cstdio>\nint main() { std::puts(\"3.16\"); }\n");
 	Result first = Run();
 	ASSERT_EQ(first.status, 0) << first.out << first.err;
@@ -781,7 +669,7 @@ TEST_F(TryTask, KeptByContent)
 		std::vector<std::string> args, env;
 		for (const std::string &a : s.args)
 			(a.rfind("--", 0) == 0 ? args : env).push_back(a);
-		args.insert(args.end(), {"--", task.string()});
+		args.insert(args.end(), {"--io", "stdio", "--", task.string()});
 		Result r = Try(args, env);
 		EXPECT_EQ(r.status, 0) << r.out << r.err;
 		EXPECT_EQ(Counts(r), s.counts) << r.out;
@@ -845,7 +733,7 @@ TEST_F(TryTask, Filters)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		std::vector<std::string> args = c.args;
-		args.insert(args.end(), {"--fresh", "--", task.string()});
+		args.insert(args.end(), {"--io", "stdio", "--fresh", "--", task.string()});
 		Result r = Try(args);
 		EXPECT_EQ(r.status, c.status) << r.out << r.err;
 		for (const auto &row : c.rows) {
@@ -885,7 +773,7 @@ TEST_F(TryTask, Json)
 	Submit("accepted/notes.txt", "not a program\n");
 	for (bool again : {false, true}) {
 		SCOPED_TRACE(again ? "kept" : "first");
-		Result r = Try({"--json", file.string(), task.string()});
+		Result r = Try({"--io", "stdio", "--json", file.string(), task.string()});
 		ASSERT_EQ(r.status, 0) << r.out << r.err;
 		nlohmann::json j = nlohmann::json::parse(Read(file));
 		EXPECT_EQ(j["format"], 1);
