@@ -24,7 +24,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <linux/filter.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace sandbox {
 namespace {
@@ -116,11 +120,36 @@ bool AddRules(scmp_filter_ctx ctx, unsigned long long limit)
 scmp_filter_ctx RunFilter(unsigned long long limit)
 {
 	scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
-	if (ctx != nullptr && !AddRules(ctx, limit)) {
+	// The calls sorted in a tree: the kernel, which runs the filter on
+	// every call the run makes, and on every call number once when it is
+	// set, to learn which are always allowed, takes a few steps, not one
+	// for each rule.
+	if (ctx != nullptr && (seccomp_attr_set(ctx, SCMP_FLTATR_CTL_OPTIMIZE, 2) != 0 ||
+		!AddRules(ctx, limit))) {
 		seccomp_release(ctx);
 		return nullptr;
 	}
 	return ctx;
+}
+
+int FilterFile(unsigned long long limit)
+{
+	scmp_filter_ctx filter = RunFilter(limit);
+	if (filter == nullptr)
+		return -1;
+	int fd = memfd_create("verif-try filter", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	bool ok = fd >= 0 && seccomp_export_bpf(filter, fd) == 0;
+	seccomp_release(filter);
+	struct stat st {};
+	ok = ok && fstat(fd, &st) == 0 && st.st_size > 0 &&
+		st.st_size % static_cast<off_t>(sizeof(sock_filter)) == 0 &&
+		st.st_size / static_cast<off_t>(sizeof(sock_filter)) <= BPF_MAXINSNS &&
+		fcntl(fd, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) == 0;
+	if (!ok && fd >= 0) {
+		(void)close(fd);
+		fd = -1;
+	}
+	return fd;
 }
 
 }  // namespace sandbox

@@ -414,6 +414,8 @@ Runner::~Runner()
 		if (fd >= 0)
 			(void)close(fd);
 	}
+	for (const auto &filter : filters_)
+		(void)close(filter.second);
 	if (cgroups_->version != Cgroups::Version::None) {
 		(void)rmdir(cgroups_->memory.c_str());
 		if (cgroups_->pids != cgroups_->memory)
@@ -488,6 +490,26 @@ fs::path Runner::Input(const fs::path &input)
 	return copy;
 }
 
+// The runs' filter under an address space limit, made at its first run:
+// read-only, it serves all.
+int Runner::Filter(unsigned long long limit)
+{
+	std::lock_guard<std::mutex> hold(inputs_lock_);
+	auto found = filters_.find(limit);
+	if (found != filters_.end())
+		return found->second;
+	int fd = FilterFile(limit);
+	if (fd < 0)
+		Fail(StepNames[StepLimits]);
+	try {
+		filters_.emplace(limit, fd);
+	} catch (...) {
+		(void)close(fd);
+		throw;
+	}
+	return fd;
+}
+
 Run Runner::run(const fs::path &box, const std::vector<std::string> &argv, const fs::path &input,
 	const Limits &limits)
 {
@@ -553,6 +575,7 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	p.null = null.Get();
 	p.report = writing.Get();
 	p.self = self.Get();
+	p.filter = Filter(limits.memory_bytes + limits.reserved_bytes);
 	p.network = slot.Network();
 	if (!p.rootless) {
 		int &skeleton = skeletons_[slot.Index()];
