@@ -139,6 +139,7 @@ private:
 	unsigned long boxes_ = 0;               // under inputs_lock_
 	std::vector<int> skeletons_;            // as root, each slot's skeleton of a root, once made
 	std::shared_ptr<sandbox::FilePool> files_;  // the outputs of runs judged, emptied
+	std::vector<fs::path> seen_;  // the folders that runs see, canonical
 	std::map<unsigned long long, int> filters_;  // under inputs_lock_: the runs' filters, by limit
 };
 

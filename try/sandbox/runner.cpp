@@ -403,6 +403,20 @@ Runner::Runner()
 			Fail("cannot make " + Text(root_ / folder));
 		}
 	}
+	// What the runs see, as this machine names it, found once: sees()
+	// is asked of every test.
+	std::error_code found;
+	seen_.push_back(fs::canonical(programs(), found));
+	if (found) {
+		RemoveTree(AT_FDCWD, root_.c_str());
+		throw std::runtime_error(Text(programs()) + ": " + found.message());
+	}
+	for (const char *folder : SystemFolders) {
+		std::error_code e;
+		fs::path top = fs::canonical(folder, e);
+		if (!e)
+			seen_.push_back(top);
+	}
 	// Without root and no group delegated, none is made.
 	cgroups_ = std::make_unique<Cgroups>(
 		MakeRunsGroup(FindCgroups("/sys/fs/cgroup", ReadSelfCgroup()), Text(root_.filename())));
@@ -464,16 +478,10 @@ bool Runner::sees(const fs::path &path) const
 	fs::path real = fs::weakly_canonical(fs::absolute(path, error), error);
 	if (error)
 		return false;
-	auto within = [&real](const fs::path &folder) {
-		std::error_code e;
-		fs::path top = fs::canonical(folder, e);
-		if (e)
-			return false;
+	return std::any_of(seen_.begin(), seen_.end(), [&real](const fs::path &top) {
 		auto [end, rest] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
 		return end == top.end();
-	};
-	return within(programs()) ||
-		std::any_of(std::begin(SystemFolders), std::end(SystemFolders), within);
+	});
 }
 
 // The runs' copy of input, made at its first run: read-only for them, it
