@@ -378,6 +378,20 @@ int Take(FilePool &pool, const fs::path &folder, fs::path &path)
 
 Runner::Runner()
 {
+	// This program, which every run's builder executes as its keeper.
+	self_ = open("/proc/self/exe", O_PATH | O_CLOEXEC);
+	if (self_ < 0)
+		Fail("/proc/self/exe");
+	try {
+		MakeFolders();
+	} catch (...) {
+		(void)close(self_);
+		throw;
+	}
+}
+
+void Runner::MakeFolders()
+{
 	std::string name = Text(fs::absolute(fs::temp_directory_path()) / "verif-try.XXXXXX");
 	std::vector<char> buffer(name.begin(), name.end());
 	buffer.push_back('\0');
@@ -430,6 +444,7 @@ Runner::~Runner()
 	}
 	for (const auto &filter : filters_)
 		(void)close(filter.second);
+	(void)close(self_);
 	if (cgroups_->version != Cgroups::Version::None) {
 		(void)rmdir(cgroups_->memory.c_str());
 		if (cgroups_->pids != cgroups_->memory)
@@ -564,17 +579,15 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	if (memory_per_run())
 		group = std::make_unique<Group>(*cgroups_, "run." + std::to_string(id), limits.memory_bytes,
 			limits.processes);
-	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
-	if (null.Get() < 0)
-		Fail("/dev/null");
-	Fd self(open("/proc/self/exe", O_PATH | O_CLOEXEC));
-	if (self.Get() < 0)
-		Fail("/proc/self/exe");
 	int pipe_fds[2];
 	if (pipe2(pipe_fds, O_CLOEXEC) != 0)
 		Fail("pipe");
 	Fd reading(pipe_fds[0]);
 	Fd writing(pipe_fds[1]);
+	// Its own: a run may set the flags of its standard error's file.
+	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+	if (null.Get() < 0)
+		Fail("/dev/null");
 
 	Plan p;
 	MakePlan(p, root_, job, limits, slot.Uid(), group ? group->Joins() : std::vector<int>());
@@ -582,7 +595,7 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	p.stdout_file = std_out.Get();
 	p.null = null.Get();
 	p.report = writing.Get();
-	p.self = self.Get();
+	p.self = self_;
 	p.filter = Filter(limits.memory_bytes + limits.reserved_bytes);
 	p.network = slot.Network();
 	if (!p.rootless) {
