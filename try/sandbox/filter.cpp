@@ -16,6 +16,11 @@
 // A system call of another architecture (x86-64's int 0x80, x32, AArch64's
 // 32-bit calls) would pass the rules by other numbers: it fails, ENOSYS.
 //
+// fallocate fails EOPNOTSUPP, as on a file system without it (the C
+// library's posix_fallocate then writes instead): it reserves room past
+// the output cap, which the kernel does not hold it to, in the Runner's
+// file of its standard output, and could fill TMPDIR.
+//
 // Denied, EPERM: what a contest program never needs, the calls that
 // Docker's default profile denies (Denied), new namespaces by clone, and
 // a personality other than Linux's own. clone3, whose flags the filter
@@ -104,6 +109,7 @@ bool AddRules(scmp_filter_ctx ctx, unsigned long long limit)
 		ok = ok && Rule(ctx, denied, SCMP_SYS(clone), 1, &c);
 	}
 	ok = ok && Rule(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0, nullptr);
+	ok = ok && Rule(ctx, SCMP_ACT_ERRNO(EOPNOTSUPP), SCMP_SYS(fallocate), 0, nullptr);
 	// The kernel reads personality's argument as an unsigned int.
 	for (unsigned bit = 0; bit < 32; ++bit) {
 		unsigned long mask = 1UL << bit;
