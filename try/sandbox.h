@@ -130,6 +130,8 @@ private:
 	Run Start(const sandbox::Job &job, const Limits &limits);
 	fs::path Input(const fs::path &input);
 	fs::path Box(const fs::path &box) const;
+	int Filter(unsigned long long limit);
+	void MakeFolders();
 
 	fs::path root_;
 	std::unique_ptr<sandbox::Cgroups> cgroups_;  // the runs' groups, or none
@@ -138,6 +140,9 @@ private:
 	unsigned long boxes_ = 0;               // under inputs_lock_
 	std::vector<int> skeletons_;            // as root, each slot's skeleton of a root, once made
 	std::shared_ptr<sandbox::FilePool> files_;  // the outputs of runs judged, emptied
+	int self_ = -1;  // this program, the runs' keeper
+	std::vector<fs::path> seen_;  // the folders that runs see, canonical
+	std::map<unsigned long long, int> filters_;  // under inputs_lock_: the runs' filters, by limit
 };
 
 #endif

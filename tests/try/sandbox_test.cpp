@@ -503,6 +503,8 @@ const Source Sources[] = {
 			Tell("personality32", personality(PER_LINUX32));
 			personality(PER_LINUX);
 			Tell("ptrace", ptrace(PTRACE_TRACEME, 0, nullptr, nullptr));
+			// Room in the Runner's file of its standard output, past the cap.
+			Tell("fallocate", fallocate(1, FALLOC_FL_KEEP_SIZE, 0, 64 << 20));
 		})"},
 	// SIGCHLD's action set through an address whose low half is zero, by
 	// a signal number with its high half set, which the kernel drops, and
@@ -700,7 +702,7 @@ const Row Rows[] = {
 	{"vt_calls", Normal, ::Run::End::Exited, 0,
 		"io_uring_setup EPERM\nuserfaultfd EPERM\nperf_event_open EPERM\nunshare EPERM\nclone EPERM\n"
 		"clone3 ENOSYS\nprocess_vm_readv EPERM\nset_mempolicy EPERM\npersonality EPERM\n"
-		"personality32 served\nptrace EPERM\n", false},
+		"personality32 served\nptrace EPERM\nfallocate EOPNOTSUPP\n", false},
 	{"vt_sigchld", Normal, ::Run::End::Exited, 0, "refused refused served\n", false},
 	{"vt_mremap", Normal, ::Run::End::Memory, SIGSYS, "", false},
 	// A run's IPC is its own: the second does not find the first's.

@@ -16,6 +16,11 @@
 // A system call of another architecture (x86-64's int 0x80, x32, AArch64's
 // 32-bit calls) would pass the rules by other numbers: it fails, ENOSYS.
 //
+// fallocate fails EOPNOTSUPP, as on a file system without it (the C
+// library's posix_fallocate then writes instead): it reserves room past
+// the output cap, which the kernel does not hold it to, in the Runner's
+// file of its standard output, and could fill TMPDIR.
+//
 // Denied, EPERM: what a contest program never needs, the calls that
 // Docker's default profile denies (Denied), new namespaces by clone, and
 // a personality other than Linux's own. clone3, whose flags the filter
@@ -24,7 +29,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <linux/filter.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace sandbox {
 namespace {
@@ -100,6 +109,7 @@ bool AddRules(scmp_filter_ctx ctx, unsigned long long limit)
 		ok = ok && Rule(ctx, denied, SCMP_SYS(clone), 1, &c);
 	}
 	ok = ok && Rule(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0, nullptr);
+	ok = ok && Rule(ctx, SCMP_ACT_ERRNO(EOPNOTSUPP), SCMP_SYS(fallocate), 0, nullptr);
 	// The kernel reads personality's argument as an unsigned int.
 	for (unsigned bit = 0; bit < 32; ++bit) {
 		unsigned long mask = 1UL << bit;
@@ -116,11 +126,36 @@ bool AddRules(scmp_filter_ctx ctx, unsigned long long limit)
 scmp_filter_ctx RunFilter(unsigned long long limit)
 {
 	scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
-	if (ctx != nullptr && !AddRules(ctx, limit)) {
+	// The calls sorted in a tree: the kernel, which runs the filter on
+	// every call the run makes, and on every call number once when it is
+	// set, to learn which are always allowed, takes a few steps, not one
+	// for each rule.
+	if (ctx != nullptr && (seccomp_attr_set(ctx, SCMP_FLTATR_CTL_OPTIMIZE, 2) != 0 ||
+		!AddRules(ctx, limit))) {
 		seccomp_release(ctx);
 		return nullptr;
 	}
 	return ctx;
+}
+
+int FilterFile(unsigned long long limit)
+{
+	scmp_filter_ctx filter = RunFilter(limit);
+	if (filter == nullptr)
+		return -1;
+	int fd = memfd_create("verif-try filter", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	bool ok = fd >= 0 && seccomp_export_bpf(filter, fd) == 0;
+	seccomp_release(filter);
+	struct stat st {};
+	ok = ok && fstat(fd, &st) == 0 && st.st_size > 0 &&
+		st.st_size % static_cast<off_t>(sizeof(sock_filter)) == 0 &&
+		st.st_size / static_cast<off_t>(sizeof(sock_filter)) <= BPF_MAXINSNS &&
+		fcntl(fd, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) == 0;
+	if (!ok && fd >= 0) {
+		(void)close(fd);
+		fd = -1;
+	}
+	return fd;
 }
 
 }  // namespace sandbox

@@ -135,7 +135,7 @@ struct Plan {
 	// programs' folder, its program's, and its nerix.in (or source).
 	std::string run_folder, programs_inside, box_inside, input_inside;
 	std::string input_source;  // the Runner's copy of the input, or of the source
-	int output = -1, stdout_file = -1, null = -1, report = -1;
+	int output = -1, stdout_file = -1, null = -1, report = -1, filter = -1;
 	int joins[2] = {-1, -1};  // the run's cgroup.procs files, as many as it has
 	int self = -1;            // this program, the keeper
 	int network = -1;   // the slot's network namespace, to enter; -1: a new one
@@ -145,9 +145,11 @@ struct Plan {
 // The keeper's descriptors, from the builder: its report pipe, the
 // Runner's file for nerix.out (a compile's: the folder to fill), the file
 // of the submission's standard output, /dev/null for its standard error (a
-// compile's: its input), and the cgroup.procs files of the run's groups,
-// if any (one under cgroup v2, two under v1).
-const int KeptReport = 3, KeptOutput = 4, KeptStdout = 5, KeptNull = 6, KeptJoin = 7;
+// compile's: its input), the run's filter (FilterFile), and the
+// cgroup.procs files of the run's groups, if any (one under cgroup v2, two
+// under v1).
+const int KeptReport = 3, KeptOutput = 4, KeptStdout = 5, KeptNull = 6, KeptFilter = 7,
+	KeptJoin = 8;
 const int MaxJoins = 2;
 
 // The keeper's name, its argv[0]: see KeeperLine.
@@ -175,6 +177,9 @@ int Skeleton(void *plan);
 // The run's filter of system calls, for an address space limit of each
 // process (filter.cpp); nullptr when it cannot be made.
 scmp_filter_ctx RunFilter(unsigned long long limit);
+// The same as the kernel takes it, in a sealed file in memory, for the
+// keepers of all the runs under that limit; -1 when it cannot be made.
+int FilterFile(unsigned long long limit);
 
 }  // namespace sandbox
 

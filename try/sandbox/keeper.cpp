@@ -126,31 +126,22 @@ Keep Told(char **argv)
 	return k;
 }
 
-// The run's filter, as the kernel takes it: made here, since the
-// submission, until its exec, makes system calls only.
-std::vector<sock_filter> FilterCode(unsigned long long address_space)
+// The run's filter, as the kernel takes it: made once by the Runner for
+// all runs under the same limit (FilterFile).
+std::vector<sock_filter> FilterCode()
 {
-	scmp_filter_ctx filter = RunFilter(address_space);
-	int pipe_fds[2];
-	if (filter == nullptr || pipe2(pipe_fds, O_CLOEXEC) != 0)
-		Abort(KeptReport, StepLimits);
-	// The filter is a few hundred instructions at most: well within a
-	// pipe's buffer.
-	int exported = seccomp_export_bpf(filter, pipe_fds[1]);
-	seccomp_release(filter);
-	(void)close(pipe_fds[1]);
 	std::vector<sock_filter> code(BPF_MAXINSNS + 1);
 	size_t got = 0;
 	for (;;) {
-		ssize_t n = read(pipe_fds[0], reinterpret_cast<char *>(code.data()) + got,
-			code.size() * sizeof(sock_filter) - got);
+		ssize_t n = pread(KeptFilter, reinterpret_cast<char *>(code.data()) + got,
+			code.size() * sizeof(sock_filter) - got, static_cast<off_t>(got));
+		if (n < 0 && errno == EINTR)
+			continue;
 		if (n <= 0)
 			break;
 		got += static_cast<size_t>(n);
 	}
-	(void)close(pipe_fds[0]);
-	if (exported != 0 || got == 0 || got % sizeof(sock_filter) != 0 ||
-		got / sizeof(sock_filter) > BPF_MAXINSNS)
+	if (got == 0 || got % sizeof(sock_filter) != 0 || got / sizeof(sock_filter) > BPF_MAXINSNS)
 		Abort(KeptReport, StepLimits);
 	code.resize(got / sizeof(sock_filter));
 	return code;
@@ -397,7 +388,7 @@ void Keeper(int argc, char **argv, char **envp)
 	int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (folder < 0)
 		Abort(KeptReport, StepOutput);
-	std::vector<sock_filter> code = FilterCode(k.address_space);
+	std::vector<sock_filter> code = FilterCode();
 	sock_fprog filter{};
 	filter.len = static_cast<unsigned short>(code.size());
 	filter.filter = code.data();

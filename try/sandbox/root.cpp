@@ -68,7 +68,7 @@ bool WriteAll(const char *path, const std::string &text)
 // open at the clone, a pipe whose reader waits for its end among them.
 void CloseOthers(const Plan &p)
 {
-	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.joins[0], p.joins[1], p.self,
+	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.filter, p.joins[0], p.joins[1], p.self,
 		p.network, p.skeleton};
 	std::sort(std::begin(keep), std::end(keep));
 	unsigned from = 0;
@@ -237,7 +237,7 @@ void ReuseRoot(const Plan &p)
 [[noreturn]] void StartKeeper(const Plan &p)
 {
 	// First all above the keeper's, since any of them may be among them.
-	int fds[] = {p.report, p.output, p.stdout_file, p.null, p.joins[0], p.joins[1], p.self};
+	int fds[] = {p.report, p.output, p.stdout_file, p.null, p.filter, p.joins[0], p.joins[1], p.self};
 	const int kept = KeptJoin + MaxJoins;
 	for (int &fd : fds) {
 		if (fd < 0)

@@ -378,6 +378,20 @@ int Take(FilePool &pool, const fs::path &folder, fs::path &path)
 
 Runner::Runner()
 {
+	// This program, which every run's builder executes as its keeper.
+	self_ = open("/proc/self/exe", O_PATH | O_CLOEXEC);
+	if (self_ < 0)
+		Fail("/proc/self/exe");
+	try {
+		MakeFolders();
+	} catch (...) {
+		(void)close(self_);
+		throw;
+	}
+}
+
+void Runner::MakeFolders()
+{
 	std::string name = Text(fs::absolute(fs::temp_directory_path()) / "verif-try.XXXXXX");
 	std::vector<char> buffer(name.begin(), name.end());
 	buffer.push_back('\0');
@@ -403,6 +417,20 @@ Runner::Runner()
 			Fail("cannot make " + Text(root_ / folder));
 		}
 	}
+	// What the runs see, as this machine names it, found once: sees()
+	// is asked of every test.
+	std::error_code found;
+	seen_.push_back(fs::canonical(programs(), found));
+	if (found) {
+		RemoveTree(AT_FDCWD, root_.c_str());
+		throw std::runtime_error(Text(programs()) + ": " + found.message());
+	}
+	for (const char *folder : SystemFolders) {
+		std::error_code e;
+		fs::path top = fs::canonical(folder, e);
+		if (!e)
+			seen_.push_back(top);
+	}
 	// Without root and no group delegated, none is made.
 	cgroups_ = std::make_unique<Cgroups>(
 		MakeRunsGroup(FindCgroups("/sys/fs/cgroup", ReadSelfCgroup()), Text(root_.filename())));
@@ -414,6 +442,9 @@ Runner::~Runner()
 		if (fd >= 0)
 			(void)close(fd);
 	}
+	for (const auto &filter : filters_)
+		(void)close(filter.second);
+	(void)close(self_);
 	if (cgroups_->version != Cgroups::Version::None) {
 		(void)rmdir(cgroups_->memory.c_str());
 		if (cgroups_->pids != cgroups_->memory)
@@ -462,16 +493,10 @@ bool Runner::sees(const fs::path &path) const
 	fs::path real = fs::weakly_canonical(fs::absolute(path, error), error);
 	if (error)
 		return false;
-	auto within = [&real](const fs::path &folder) {
-		std::error_code e;
-		fs::path top = fs::canonical(folder, e);
-		if (e)
-			return false;
+	return std::any_of(seen_.begin(), seen_.end(), [&real](const fs::path &top) {
 		auto [end, rest] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
 		return end == top.end();
-	};
-	return within(programs()) ||
-		std::any_of(std::begin(SystemFolders), std::end(SystemFolders), within);
+	});
 }
 
 // The runs' copy of input, made at its first run: read-only for them, it
@@ -486,6 +511,26 @@ fs::path Runner::Input(const fs::path &input)
 	CopyInput(input, copy);
 	inputs_.emplace(input, copy);
 	return copy;
+}
+
+// The runs' filter under an address space limit, made at its first run:
+// read-only, it serves all.
+int Runner::Filter(unsigned long long limit)
+{
+	std::lock_guard<std::mutex> hold(inputs_lock_);
+	auto found = filters_.find(limit);
+	if (found != filters_.end())
+		return found->second;
+	int fd = FilterFile(limit);
+	if (fd < 0)
+		Fail(StepNames[StepLimits]);
+	try {
+		filters_.emplace(limit, fd);
+	} catch (...) {
+		(void)close(fd);
+		throw;
+	}
+	return fd;
 }
 
 Run Runner::run(const fs::path &box, const std::vector<std::string> &argv, const fs::path &input,
@@ -534,17 +579,15 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	if (memory_per_run())
 		group = std::make_unique<Group>(*cgroups_, "run." + std::to_string(id), limits.memory_bytes,
 			limits.processes);
-	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
-	if (null.Get() < 0)
-		Fail("/dev/null");
-	Fd self(open("/proc/self/exe", O_PATH | O_CLOEXEC));
-	if (self.Get() < 0)
-		Fail("/proc/self/exe");
 	int pipe_fds[2];
 	if (pipe2(pipe_fds, O_CLOEXEC) != 0)
 		Fail("pipe");
 	Fd reading(pipe_fds[0]);
 	Fd writing(pipe_fds[1]);
+	// Its own: a run may set the flags of its standard error's file.
+	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+	if (null.Get() < 0)
+		Fail("/dev/null");
 
 	Plan p;
 	MakePlan(p, root_, job, limits, slot.Uid(), group ? group->Joins() : std::vector<int>());
@@ -552,7 +595,8 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	p.stdout_file = std_out.Get();
 	p.null = null.Get();
 	p.report = writing.Get();
-	p.self = self.Get();
+	p.self = self_;
+	p.filter = Filter(limits.memory_bytes + limits.reserved_bytes);
 	p.network = slot.Network();
 	if (!p.rootless) {
 		int &skeleton = skeletons_[slot.Index()];
