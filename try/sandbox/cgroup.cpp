@@ -29,10 +29,15 @@ std::string ReadText(const fs::path &path)
 	return text.str();
 }
 
+// A control file takes its value in one write; one that a signal
+// interrupts (v1's memsw limit waits on the group's memory) is made again.
 void WriteFile(const fs::path &path, const std::string &text)
 {
 	Fd fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-	if (fd.Get() < 0 || write(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+	ssize_t n = -1;
+	while (fd.Get() >= 0 && (n = write(fd.Get(), text.data(), text.size())) < 0 && errno == EINTR) {
+	}
+	if (n != static_cast<ssize_t>(text.size()))
 		Fail("cannot write " + Text(path));
 }
 

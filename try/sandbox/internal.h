@@ -59,7 +59,7 @@ public:
 	size_t Index() const { return index_; }
 	// As root, the slot's network namespace, made at its first call;
 	// else -1, and each run makes its own.
-	int Network();
+	int Network() const;
 
 private:
 	size_t index_ = 0;

@@ -227,6 +227,40 @@ int KeepOutput(const Keep &k, int folder)
 	return 1;
 }
 
+void CopyTree(const Keep &k, int from, int to, int &full);
+
+// Copies the entry name of the folder from into the folder to: a file
+// with its bytes, a folder with what it holds; anything else is left.
+void CopyEntry(const Keep &k, int from, int to, const char *name, int &full)
+{
+	struct stat st {};
+	if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+		Abort(KeptReport, StepOutput);
+	bool folder = S_ISDIR(st.st_mode);
+	if (!folder && !S_ISREG(st.st_mode))
+		return;
+	// Not as root, what the compile made unreadable is made readable.
+	mode_t needed = folder ? 0700 : 0400;
+	if (k.rootless && (st.st_mode & needed) != needed && fchmodat(from, name, needed, 0) != 0)
+		Abort(KeptReport, StepOutput);
+	mode_t mode = folder || (st.st_mode & 0111) != 0 ? 0755 : 0644;
+	if (!folder && static_cast<unsigned long long>(st.st_size) >= k.cap)
+		full = 1;
+	int source = openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+	if (source < 0 || (folder && mkdirat(to, name, 0700) != 0))
+		Abort(KeptReport, StepOutput);
+	int target = folder ? openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+			    : openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (target < 0 || fchmod(target, mode) != 0)
+		Abort(KeptReport, StepOutput);
+	if (folder)
+		CopyTree(k, source, target, full);
+	else if (!CopyFile(source, target))
+		Abort(KeptReport, StepOutput);
+	(void)close(source);
+	(void)close(target);
+}
+
 // Copies the files and folders of the folder from into the folder to, by
 // descriptors alone: a link or a device is left behind. Every process of
 // the compile has ended, so nothing changes under it; its count is held
@@ -240,37 +274,8 @@ void CopyTree(const Keep &k, int from, int to, int &full)
 		Abort(KeptReport, StepOutput);
 	while (dirent *e = readdir(dir)) {
 		const char *name = e->d_name;
-		if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-			continue;
-		struct stat st {};
-		if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-			Abort(KeptReport, StepOutput);
-		bool folder = S_ISDIR(st.st_mode);
-		if (!folder && !S_ISREG(st.st_mode))
-			continue;
-		// Not as root, what the compile made unreadable is made readable.
-		mode_t needed = folder ? 0700 : 0400;
-		if (k.rootless && (st.st_mode & needed) != needed &&
-			fchmodat(from, name, needed, 0) != 0)
-			Abort(KeptReport, StepOutput);
-		mode_t mode = folder || (st.st_mode & 0111) != 0 ? 0755 : 0644;
-		if (!folder && static_cast<unsigned long long>(st.st_size) >= k.cap)
-			full = 1;
-		int source = openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-			(folder ? O_DIRECTORY : 0));
-		if (folder && source >= 0 && mkdirat(to, name, 0700) != 0)
-			Abort(KeptReport, StepOutput);
-		int target = source < 0 ? -1 : folder ?
-			openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
-			openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-		if (target < 0 || fchmod(target, mode) != 0)
-			Abort(KeptReport, StepOutput);
-		if (folder)
-			CopyTree(k, source, target, full);
-		else if (!CopyFile(source, target))
-			Abort(KeptReport, StepOutput);
-		(void)close(source);
-		(void)close(target);
+		if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+			CopyEntry(k, from, to, name, full);
 	}
 	(void)closedir(dir);
 }
@@ -282,7 +287,7 @@ void KeepFolder(const Keep &k, int folder, Report &r)
 	if ((k.rootless && fchmod(folder, 0700) != 0) || fstatfs(folder, &fs) != 0)
 		Abort(KeptReport, StepOutput);
 	// A tmpfs keeps no block for itself: no block left is no room left.
-	r.full = fs.f_bavail == 0;
+	r.full = fs.f_bavail == 0 ? 1 : 0;
 	CopyTree(k, folder, KeptOutput, r.full);
 }
 

@@ -89,11 +89,27 @@ int Build(void *plan)
 // runs in it. Not those that are ignored by default and have no handler:
 // one blocked here, as another run's SIGCHLD, would be left pending for
 // another thread, and interrupt what it waits for there.
+// Its own PID and IPC namespaces; a mount namespace of its own, or a
+// copy of the slot's skeleton that the builder makes; a network of its
+// own, or its slot's: none either way.
+int Namespaces(const Plan &p)
+{
+	int flags = CLONE_NEWPID | CLONE_NEWIPC;
+	if (p.skeleton < 0)
+		flags |= CLONE_NEWNS;
+	if (p.network < 0)
+		flags |= CLONE_NEWNET;
+	if (p.rootless)
+		flags |= CLONE_NEWUSER;
+	return flags;
+}
+
 pid_t Clone(int (*fn)(void *), const Plan &p, int flags)
 {
 	if (builder_stack.empty())
 		builder_stack.resize(BuilderStack);
-	sigset_t all, kept;
+	sigset_t all;
+	sigset_t kept;
 	if (sigfillset(&all) != 0 || sigdelset(&all, SIGCHLD) != 0 || sigdelset(&all, SIGURG) != 0 ||
 		sigdelset(&all, SIGWINCH) != 0 || sigdelset(&all, SIGCONT) != 0 ||
 		pthread_sigmask(SIG_SETMASK, &all, &kept) != 0)
@@ -198,6 +214,22 @@ bool Await(int fd, Report &r, double seconds)
 		errno = EPIPE;
 		Fail("the run's keeper ended without its report");
 	}
+}
+
+// Waits at most seconds for the keeper's report, then for its end, with
+// its usage; a keeper that did not report in time, or reported a fault,
+// is killed. Returns whether it timed out.
+bool AwaitKeeper(pid_t keeper, int fd, double seconds, Report &r, rusage &ru)
+{
+	bool timed_out = !Await(fd, r, seconds);
+	if (timed_out || r.step != Done)
+		(void)kill(keeper, SIGKILL);
+	int status = 0;
+	while (wait4(keeper, &status, 0, &ru) < 0) {
+		if (errno != EINTR)
+			Fail("wait4");
+	}
+	return timed_out;
 }
 
 const char *const NoRoom = "TMPDIR has less room than the runs under way may write";
@@ -427,9 +459,9 @@ void Runner::MakeFolders()
 	}
 	for (const char *folder : SystemFolders) {
 		std::error_code e;
-		fs::path top = fs::canonical(folder, e);
+		fs::path real = fs::canonical(folder, e);
 		if (!e)
-			seen_.push_back(top);
+			seen_.push_back(real);
 	}
 	// Without root and no group delegated, none is made.
 	cgroups_ = std::make_unique<Cgroups>(
@@ -566,7 +598,8 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	Slot slot;
 	unsigned long id = ++run_count;
 	Run result;
-	fs::path file, standard;
+	fs::path file;
+	fs::path standard;
 	Fd std_out(Take(*files_, root_ / "out", standard));
 	Fd out(job.compiling ? open(job.box.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) :
 		Take(*files_, root_ / "out", file));
@@ -605,18 +638,8 @@ Run Runner::Start(const Job &job, const Limits &limits)
 		p.skeleton = skeleton;
 	}
 
-	// Its own PID and IPC namespaces; a mount namespace of its own, or a
-	// copy of the slot's skeleton that the builder makes; a network of its
-	// own, or its slot's: none either way.
-	int flags = CLONE_NEWPID | CLONE_NEWIPC;
-	if (p.skeleton < 0)
-		flags |= CLONE_NEWNS;
-	if (p.network < 0)
-		flags |= CLONE_NEWNET;
-	if (p.rootless)
-		flags |= CLONE_NEWUSER;
 	auto start = std::chrono::steady_clock::now();
-	pid_t keeper = Clone(Build, p, flags);
+	pid_t keeper = Clone(Build, p, Namespaces(p));
 	if (keeper < 0)
 		Fail(std::string(StepNames[StepNamespaces]) + " (" + argv[0] + ")");
 	writing.Reset();
@@ -624,15 +647,8 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	Report r{};
 	// The keeper stops the run at the wall-clock limit; this is for a
 	// keeper that does not report in time after it.
-	bool timed_out = !Await(reading.Get(), r, limits.wall_seconds + Backstop);
-	if (timed_out || r.step != Done)
-		(void)kill(static_cast<pid_t>(keeper), SIGKILL);
-	int status = 0;
 	rusage ru{};
-	while (wait4(static_cast<pid_t>(keeper), &status, 0, &ru) < 0) {
-		if (errno != EINTR)
-			Fail("wait4");
-	}
+	bool timed_out = AwaitKeeper(keeper, reading.Get(), limits.wall_seconds + Backstop, r, ru);
 	result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	// Not as root, the run is the owner of its standard output's file and
 	// may have made it unreadable: it is read all the same.

@@ -32,11 +32,8 @@ std::mutex slot_mutex;
 std::condition_variable slot_freed;
 std::bitset<Slots> slot_taken;
 // Each slot's network namespace, once made: touched by its slot's holder alone.
-std::array<int, Slots> slot_network = [] {
-	std::array<int, Slots> none{};
-	none.fill(-1);
-	return none;
-}();
+std::array<int, Slots> slot_network{};
+std::bitset<Slots> slot_network_made;
 
 // A new network namespace, by this thread's going there and back.
 int MakeNetwork()
@@ -74,12 +71,14 @@ Slot::~Slot()
 	slot_freed.notify_one();
 }
 
-int Slot::Network()
+int Slot::Network() const
 {
 	if (geteuid() != 0)
 		return -1;
-	if (slot_network[index_] < 0)
+	if (!slot_network_made[index_]) {
 		slot_network[index_] = MakeNetwork();
+		slot_network_made[index_] = true;
+	}
 	return slot_network[index_];
 }
 
