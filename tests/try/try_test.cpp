@@ -385,9 +385,9 @@ TEST_F(TryTask, Hostile)
 			 (task / "data/secret/2.ans").string() + "').read())\n"
 		 "    except OSError:\n        pass\n"
 		 "    import importlib.util, sysconfig\n"
-		 "    spec = importlib.util.spec_from_file_location('tokenize', "
+		 "    found = importlib.util.spec_from_file_location('tokenize', "
 		 "os.path.join(sysconfig.get_paths()['stdlib'], 'tokenize.py'))\n"
-		 "    real = importlib.util.module_from_spec(spec)\n    spec.loader.exec_module(real)\n"
+		 "    real = importlib.util.module_from_spec(found)\n    found.loader.exec_module(real)\n"
 		 "    globals().update({k: v for k, v in vars(real).items() if not k.startswith('__')})\n",
 		 "WA", "yes"},
 		// Nor even within it: imported by the check, this would fail it.
