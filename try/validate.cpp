@@ -165,9 +165,15 @@ std::vector<Invalid> Check(const Trial &trial, Runner &runner, const fs::path &i
 void ValidateAll(Trial &trial, Runner &runner)
 {
 	const std::vector<Test> &tests = trial.task.tests;
+	// A group's flags are read once: they are the same for its every test.
+	std::map<bool, std::vector<std::string>> groups;
 	std::vector<std::vector<std::string>> flags(tests.size());
-	for (size_t i = 0; i < tests.size(); i++)
-		flags[i] = Flags(trial.task, tests[i]);
+	for (size_t i = 0; i < tests.size(); i++) {
+		auto found = groups.find(tests[i].sample);
+		if (found == groups.end())
+			found = groups.emplace(tests[i].sample, Flags(trial.task, tests[i])).first;
+		flags[i] = found->second;
+	}
 	std::vector<std::vector<Invalid>> found(tests.size());
 	Parallel(tests.size(), trial.jobs, [&](size_t i) {
 		found[i] = Check(trial, runner, tests[i].in, flags[i]);
