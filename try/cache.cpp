@@ -27,6 +27,7 @@
 #include <stdexcept>
 
 #include "compile.h"
+#include "jobs.h"
 
 namespace {
 
@@ -602,6 +603,67 @@ void Cache::Keep(const std::string &key, const Cell &c)
 		Failed((dir / key).string() + ": cannot be kept");
 }
 
+std::string Cache::ValidationKey(const std::string &program, const fs::path &input,
+				 const std::vector<std::string> &flags, const Limits &l) const
+{
+	std::string in;
+	if (folder_.empty() || program.empty() || !HashFile(input, in))
+		return "";
+	Hasher h;
+	for (const std::string &part : {std::string("validation"), self_, program, in, Number(l.cpu_seconds),
+					Number(l.wall_seconds), std::to_string(l.memory_bytes),
+					std::to_string(l.output_bytes), std::to_string(l.processes),
+					std::to_string(flags.size())})
+		h.part(part);
+	for (const std::string &flag : flags)
+		h.part(flag);
+	return h.hex();
+}
+
+bool Cache::Restore(const std::string &key, bool &valid, Invalid &bad)
+{
+	if (folder_.empty() || fresh_ || key.empty())
+		return false;
+	fs::path file = folder_ / "results" / key.substr(0, 2) / key;
+	std::string text;
+	Record r;
+	if (!ReadFile(file, text) || !r.parse(text))
+		return false;
+	Invalid k;
+	bool v = false;
+	try {
+		if (r.get("key") != key)
+			return false;
+		v = Flag(r.get("valid"));
+		k.validator = r.get("validator");
+		k.said = r.get("said");
+		k.fault = Flag(r.get("fault"));
+	} catch (const std::exception &) {
+		return false;
+	}
+	Touch(file);
+	valid = v;
+	bad = k;
+	return true;
+}
+
+void Cache::Keep(const std::string &key, bool valid, const Invalid &bad)
+{
+	if (folder_.empty() || key.empty())
+		return;
+	Record r;
+	r.add("key", key);
+	r.add("valid", valid ? "1" : "0");
+	r.add("validator", bad.validator);
+	r.add("said", bad.said);
+	r.add("fault", bad.fault ? "1" : "0");
+	fs::path dir = folder_ / "results" / key.substr(0, 2);
+	std::error_code ec;
+	fs::create_directories(dir, ec);
+	if (ec || !WriteFile(dir / key, r.text()))
+		Failed((dir / key).string() + ": cannot be kept");
+}
+
 void Cache::Trim()
 {
 	if (folder_.empty())
@@ -661,5 +723,30 @@ void CompileKept(Trial &trial, Runner &runs, Cache &cache)
 		if (e.state != Entry::State::NotTried)
 			trial.compiled++;
 		cache.Keep(e, e.key);
+	}
+}
+
+void CompileKeptValidators(Trial &trial, Runner &runs, Cache &cache)
+{
+	std::vector<size_t> rest;
+	for (size_t i = 0; i < trial.validators.size(); i++) {
+		Entry &v = trial.validators[i];
+		std::error_code ec;
+		if (!fs::is_directory(v.sub.path, ec))
+			v.sub.language = LanguageOf(v.sub.path);
+		v.key = cache.ProgramKey(v, runs, trial.task.memory_mib);
+		if (cache.Restore(v, v.key, runs.box()))
+			trial.programs_kept++;
+		else
+			rest.push_back(i);
+	}
+	Parallel(rest.size(), (int)trial.cores, [&](size_t k) {
+		CompileOne(trial.validators[rest[k]], runs, trial.task.memory_mib);
+	});
+	for (size_t i : rest) {
+		Entry &v = trial.validators[i];
+		if (v.state != Entry::State::NotTried)
+			trial.compiled++;
+		cache.Keep(v, v.key);
 	}
 }

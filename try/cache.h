@@ -42,6 +42,16 @@ public:
 	bool Restore(const std::string &key, Cell &c);
 	void Keep(const std::string &key, const Cell &c);
 
+	// The key of a validator's run on an input file with flags, within
+	// limits; empty when the program is not kept or the input cannot be
+	// read.
+	std::string ValidationKey(const std::string &program, const fs::path &input,
+				  const std::vector<std::string> &flags, const Limits &limits) const;
+	// What the validator said: nothing of a valid input, else bad (its
+	// test left at 0).
+	bool Restore(const std::string &key, bool &valid, Invalid &bad);
+	void Keep(const std::string &key, bool valid, const Invalid &bad);
+
 	// Removes the entries used longest ago until the cache is within its
 	// bound: VERIF_TRY_CACHE_MIB MiB, by default 1024.
 	void Trim();
@@ -64,5 +74,9 @@ private:
 // Compiles the entries as CompileAll does, each whose program is kept
 // restored instead of compiled; counts both into trial.
 void CompileKept(Trial &trial, Runner &runs, Cache &cache);
+
+// Compiles the task's input validators as CompileOne does, each whose
+// program is kept restored instead; counts both into trial.
+void CompileKeptValidators(Trial &trial, Runner &runs, Cache &cache);
 
 #endif

@@ -107,6 +107,8 @@ std::string Counts(const Trial &t)
 		.add("programs_kept", std::to_string(t.programs_kept))
 		.add("runs_made", std::to_string(t.runs_made))
 		.add("runs_kept", std::to_string(t.runs_kept))
+		.add("validations_made", std::to_string(t.validations_made))
+		.add("validations_kept", std::to_string(t.validations_kept))
 		.str();
 }
 

@@ -104,7 +104,8 @@ std::string Kept(const Trial &t)
 					     : std::string(t.fresh ? "--fresh: nothing kept was used; " : "") +
 						       "kept in " + Plain(t.cache.string());
 	return "programs: " + std::to_string(t.compiled) + " compiled, " + std::to_string(t.programs_kept) +
-	       " kept; runs: " + std::to_string(t.runs_made) + " made, " + std::to_string(t.runs_kept) +
+	       " kept; validations: " + std::to_string(t.validations_made) + " made, " +
+	       std::to_string(t.validations_kept) + " kept; runs: " + std::to_string(t.runs_made) + " made, " + std::to_string(t.runs_kept) +
 	       " kept from before (" + where + ")\n";
 }
 

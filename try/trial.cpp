@@ -642,8 +642,8 @@ void Try(Trial &trial, Runner &runner, bool progress)
 		trial.input_bytes.push_back(ec ? 0 : bytes);
 	}
 	CompileKept(trial, runner, cache);
-	CompileValidators(trial, runner);
-	ValidateAll(trial, runner);
+	CompileValidators(trial, runner, cache);
+	ValidateAll(trial, runner, cache);
 	std::vector<size_t> first; // run before the time limit is proposed
 	std::vector<size_t> rest;
 	Prepare(trial, first, rest);

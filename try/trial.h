@@ -58,6 +58,7 @@ struct Trial {
 	fs::path cache;                // where programs and results are kept; empty: nowhere
 	bool fresh = false;            // nothing kept is used
 	int programs_kept = 0, compiled = 0, runs_kept = 0, runs_made = 0;
+	int validations_kept = 0, validations_made = 0;  // of an input by a validator
 	size_t tests_left_out = 0, submissions_left_out = 0; // by the filters
 	std::vector<unsigned long long> input_bytes; // each test's input
 	bool tight = false;            // the slowest accepted run is near the limit

@@ -6,11 +6,13 @@
 #include "validate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "cache.h"
 #include "compile.h"
 #include "jobs.h"
 
@@ -78,7 +80,7 @@ std::string ShownValidator(const Entry &v)
 	return v.sub.folder.empty() ? TextName : Plain(v.sub.relative.string());
 }
 
-void CompileValidators(Trial &trial, Runner &runner)
+void CompileValidators(Trial &trial, Runner &runner, Cache &cache)
 {
 	std::vector<std::string> names; // straight inside input_validators/
 	for (const Source &f : trial.task.files) {
@@ -105,9 +107,7 @@ void CompileValidators(Trial &trial, Runner &runner)
 			throw std::runtime_error(v.sub.path.string() + ": cannot be written");
 		trial.validators.push_back(v);
 	}
-	Parallel(trial.validators.size(), (int)Cores(), [&](size_t i) {
-		CompileOne(trial.validators[i], runner, trial.task.memory_mib);
-	});
+	CompileKeptValidators(trial, runner, cache);
 }
 
 std::vector<std::string> Flags(const Task &task, const Test &t)
@@ -126,43 +126,54 @@ std::vector<std::string> Flags(const Task &task, const Test &t)
 	return split;
 }
 
+namespace {
+
+// What the validator v says of input, given flags: true when it takes it,
+// else false with bad (its test left at 0).
+bool CheckOne(const Trial &trial, Runner &runner, const Entry &v, const fs::path &input,
+	      const std::vector<std::string> &flags, Invalid &bad)
+{
+	std::vector<std::string> argv = v.argv;
+	argv.insert(argv.end(), flags.begin(), flags.end());
+	Limits limits = ValidatorLimits(trial.task, v);
+	Run r = runner.run(v.box, argv, input, limits);
+	if (r.end == Run::End::Exited && r.code == 42)
+		return true;
+	// Its message, from the same run again with its standard error
+	// on its standard output, where a run's standard error is not
+	// kept: the program and the flags are the shell's arguments,
+	// never its words. Only a rejected input pays for the shell.
+	argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
+	Run told = runner.run(v.box, argv, input, limits);
+	bad.validator = ShownValidator(v);
+	bad.said = FirstLine(told.standard_output);
+	if (r.end != Run::End::Exited || r.code != 43) {
+		Cell c;
+		Ended(r, limits, c);
+		bad.fault = true;
+		bad.said = (c.reason.empty() ? "exit status 0" : c.reason) + ", neither 42 (valid) nor 43 (invalid)" +
+			   (bad.said.empty() ? "" : ": " + bad.said);
+	} else if (bad.said.empty()) {
+		bad.said = "exit status 43, without a word";
+	}
+	return false;
+}
+
+} // namespace
+
 std::vector<Invalid> Check(const Trial &trial, Runner &runner, const fs::path &input,
 			   const std::vector<std::string> &flags)
 {
 	std::vector<Invalid> said;
 	for (const Entry &v : trial.validators) {
-		if (v.state != Entry::State::Tried)
-			continue;
-		std::vector<std::string> argv = v.argv;
-		argv.insert(argv.end(), flags.begin(), flags.end());
-		Limits limits = ValidatorLimits(trial.task, v);
-		Run r = runner.run(v.box, argv, input, limits);
-		if (r.end == Run::End::Exited && r.code == 42)
-			continue;
-		// Its message, from the same run again with its standard error
-		// on its standard output, where a run's standard error is not
-		// kept: the program and the flags are the shell's arguments,
-		// never its words. Only a rejected input pays for the shell.
-		argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
-		Run told = runner.run(v.box, argv, input, limits);
 		Invalid bad;
-		bad.validator = ShownValidator(v);
-		bad.said = FirstLine(told.standard_output);
-		if (r.end != Run::End::Exited || r.code != 43) {
-			Cell c;
-			Ended(r, limits, c);
-			bad.fault = true;
-			bad.said = (c.reason.empty() ? "exit status 0" : c.reason) + ", neither 42 (valid) nor 43 (invalid)" +
-				   (bad.said.empty() ? "" : ": " + bad.said);
-		} else if (bad.said.empty()) {
-			bad.said = "exit status 43, without a word";
-		}
-		said.push_back(bad);
+		if (v.state == Entry::State::Tried && !CheckOne(trial, runner, v, input, flags, bad))
+			said.push_back(bad);
 	}
 	return said;
 }
 
-void ValidateAll(Trial &trial, Runner &runner)
+void ValidateAll(Trial &trial, Runner &runner, Cache &cache)
 {
 	const std::vector<Test> &tests = trial.task.tests;
 	// A group's flags are read once: they are the same for its every test.
@@ -175,11 +186,30 @@ void ValidateAll(Trial &trial, Runner &runner)
 		flags[i] = found->second;
 	}
 	std::vector<std::vector<Invalid>> found(tests.size());
+	std::atomic<int> kept{0};
+	std::atomic<int> made{0};
 	Parallel(tests.size(), trial.jobs, [&](size_t i) {
-		found[i] = Check(trial, runner, tests[i].in, flags[i]);
-		for (Invalid &bad : found[i])
-			bad.test = i;
+		for (const Entry &v : trial.validators) {
+			if (v.state != Entry::State::Tried)
+				continue;
+			std::string key = cache.ValidationKey(v.key, tests[i].in, flags[i], ValidatorLimits(trial.task, v));
+			bool valid = false;
+			Invalid bad;
+			if (cache.Restore(key, valid, bad)) {
+				kept++;
+			} else {
+				valid = CheckOne(trial, runner, v, tests[i].in, flags[i], bad);
+				cache.Keep(key, valid, bad);
+				made++;
+			}
+			if (!valid) {
+				bad.test = i;
+				found[i].push_back(bad);
+			}
+		}
 	});
+	trial.validations_kept += kept;
+	trial.validations_made += made;
 	for (const std::vector<Invalid> &each : found)
 		trial.invalid.insert(trial.invalid.end(), each.begin(), each.end());
 }

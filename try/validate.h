@@ -10,13 +10,15 @@
 
 #include "trial.h"
 
+class Cache;
+
 // The source of the text validator, carried by the program.
 std::string_view TextValidator();
 
 // The task's input validators compiled into the runs' programs, as
 // trial.validators: each file or folder straight inside input_validators/,
 // in the order of their names; without that folder, the text validator.
-void CompileValidators(Trial &trial, Runner &runner);
+void CompileValidators(Trial &trial, Runner &runner, Cache &cache);
 
 // The words of input_validator_flags in the testdata.yaml nearest to the
 // test (its group's, else data/'s). Throws std::runtime_error for a
@@ -28,8 +30,10 @@ std::vector<std::string> Flags(const Task &task, const Test &t);
 std::vector<Invalid> Check(const Trial &trial, Runner &runner, const fs::path &input,
 			   const std::vector<std::string> &flags);
 
-// Every test's input by every validator, jobs at once, into trial.invalid.
-void ValidateAll(Trial &trial, Runner &runner);
+// Every test's input by every validator, jobs at once, into trial.invalid;
+// what a validator said of an input before, under the same flags and
+// limits, is taken from the cache.
+void ValidateAll(Trial &trial, Runner &runner, Cache &cache);
 
 // A validator as the lines name it.
 std::string ShownValidator(const Entry &v);

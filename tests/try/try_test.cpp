@@ -621,7 +621,8 @@ const char *const WrongOn10 = "#include <cstdio>\n#include <cstring>\nint main()
 			      "std::puts(std::strcmp(l, \"10\\n\") ? \"3.14\" : \"2\"); }\n";
 
 // What decides a run keeps its result: the program (its source, its
-// compile), the input, the answer, the limits. A rerun with nothing
+// compile), the input, the answer, the limits; a validation's: the
+// validator's program, the input, its flags. A rerun with nothing
 // changed compiles and runs nothing and prints the same table; a damaged
 // entry is never trusted; the bound empties the cache.
 TEST_F(TryTask, KeptByContent)
@@ -631,7 +632,7 @@ TEST_F(TryTask, KeptByContent)
 	Submit("wrong_answer/wa.cpp", "#include <cstdio>\nint main() { std::puts(\"3.16\"); }\n");
 	Result first = Run();
 	ASSERT_EQ(first.status, 0) << first.out << first.err;
-	EXPECT_EQ(Counts(first), "programs: 3 compiled, 0 kept; runs: 9 made, 0") << first.out;
+	EXPECT_EQ(Counts(first), "programs: 4 compiled, 0 kept; validations: 3 made, 0 kept; runs: 9 made, 0") << first.out;
 	fs::path kept = CacheHome / "verif-try";
 	auto damage = [&](const std::string &part) {
 		for (const fs::directory_entry &f : fs::recursive_directory_iterator(kept / part))
@@ -649,18 +650,25 @@ TEST_F(TryTask, KeptByContent)
 		const char *counts;
 	};
 	std::vector<Step> steps = {
-		{"nothing changed", [] {}, {}, "programs: 0 compiled, 3 kept; runs: 0 made, 9"},
-		{"one answer", [&] { Write(task / "data/secret/2.ans", "3.15\n"); }, {}, "programs: 0 compiled, 3 kept; runs: 3 made, 6"},
-		{"one input", [&] { Write(task / "data/secret/2.in", "two\n"); }, {}, "programs: 0 compiled, 3 kept; runs: 3 made, 6"},
+		{"nothing changed", [] {}, {}, "programs: 0 compiled, 4 kept; validations: 0 made, 3 kept; runs: 0 made, 9"},
+		{"one answer", [&] { Write(task / "data/secret/2.ans", "3.15\n"); }, {}, "programs: 0 compiled, 4 kept; validations: 0 made, 3 kept; runs: 3 made, 6"},
+		{"one input", [&] { Write(task / "data/secret/2.in", "two\n"); }, {},
+		 "programs: 0 compiled, 4 kept; validations: 1 made, 2 kept; runs: 3 made, 6"},
 		{"one submission", [&] { Submit("accepted/echo.cpp", std::string(Echo) + "// again\n"); }, {},
-		 "programs: 1 compiled, 2 kept; runs: 3 made, 6"},
-		{"the limit", [&] { Write(task / ".timelimit", "1\n"); }, {}, "programs: 0 compiled, 3 kept; runs: 9 made, 0"},
-		{"--fresh", [] {}, {"--fresh"}, "programs: 3 compiled, 0 kept; runs: 9 made, 0"},
-		{"damaged results", [&] { damage("results"); }, {}, "programs: 0 compiled, 3 kept; runs: 9 made, 0"},
-		{"damaged programs", [&] { damage("programs"); }, {}, "programs: 3 compiled, 0 kept; runs: 0 made, 9"},
-		{"nothing changed again", [] {}, {}, "programs: 0 compiled, 3 kept; runs: 0 made, 9"},
-		{"a bound of 0", [] {}, {"VERIF_TRY_CACHE_MIB=0"}, "programs: 0 compiled, 3 kept; runs: 0 made, 9"},
-		{"after the bound", [] {}, {}, "programs: 3 compiled, 0 kept; runs: 9 made, 0"},
+		 "programs: 1 compiled, 3 kept; validations: 0 made, 3 kept; runs: 3 made, 6"},
+		{"the limit", [&] { Write(task / ".timelimit", "1\n"); }, {},
+		 "programs: 0 compiled, 4 kept; validations: 0 made, 3 kept; runs: 9 made, 0"},
+		{"the flags", [&] { Write(task / "data/testdata.yaml", "input_validator_flags: --any\n"); }, {},
+		 "programs: 0 compiled, 4 kept; validations: 3 made, 0 kept; runs: 0 made, 9"},
+		{"--fresh", [] {}, {"--fresh"}, "programs: 4 compiled, 0 kept; validations: 3 made, 0 kept; runs: 9 made, 0"},
+		{"damaged results", [&] { damage("results"); }, {},
+		 "programs: 0 compiled, 4 kept; validations: 3 made, 0 kept; runs: 9 made, 0"},
+		{"damaged programs", [&] { damage("programs"); }, {},
+		 "programs: 4 compiled, 0 kept; validations: 0 made, 3 kept; runs: 0 made, 9"},
+		{"nothing changed again", [] {}, {}, "programs: 0 compiled, 4 kept; validations: 0 made, 3 kept; runs: 0 made, 9"},
+		{"a bound of 0", [] {}, {"VERIF_TRY_CACHE_MIB=0"},
+		 "programs: 0 compiled, 4 kept; validations: 0 made, 3 kept; runs: 0 made, 9"},
+		{"after the bound", [] {}, {}, "programs: 4 compiled, 0 kept; validations: 3 made, 0 kept; runs: 9 made, 0"},
 	};
 	Result before = first;
 	for (const Step &s : steps) {
@@ -685,7 +693,7 @@ TEST_F(TryTask, KeptByContent)
 	fs::create_directory_symlink(work / "elsewhere", kept);
 	for (int time = 0; time < 2; time++) {
 		Result r = Try({task.string()});
-		EXPECT_EQ(Counts(r), "programs: 3 compiled, 0 kept; runs: 9 made, 0") << r.out;
+		EXPECT_EQ(Counts(r), "programs: 4 compiled, 0 kept; validations: 3 made, 0 kept; runs: 9 made, 0") << r.out;
 		EXPECT_TRUE(Has(r.out, "(nothing is kept)")) << r.out;
 		EXPECT_TRUE(Has(r.err, kept.string() + ": not a folder of this user's own: nothing is kept")) << r.err;
 	}
@@ -694,7 +702,7 @@ TEST_F(TryTask, KeptByContent)
 		fs::rename(work / "old", kept);
 		ASSERT_EQ(chown(kept.c_str(), 65534, 65534), 0);
 		Result r = Try({task.string()});
-		EXPECT_EQ(Counts(r), "programs: 3 compiled, 0 kept; runs: 9 made, 0") << r.out;
+		EXPECT_EQ(Counts(r), "programs: 4 compiled, 0 kept; validations: 3 made, 0 kept; runs: 9 made, 0") << r.out;
 	}
 }
 
