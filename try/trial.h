@@ -10,20 +10,7 @@
 #include "sandbox.h"
 #include "submission.h"
 #include "task.h"
-
-// A name of the task folder as verif-try shows it, one line of text: a
-// control byte (a newline, an escape that a terminal obeys) as \xNN.
-std::string Plain(const std::string &name);
-
-// A test as verif-try names it: its group and name, sample/1.
-std::string Shown(const Test &t);
-
-// The verdict as the folders count it: problemtools counts an output over
-// the limit as a run-time error.
-std::string Folded(Outcome v);
-
-// The verdict of a run read at the time limit seconds.
-Outcome Reading(const Cell &c, double seconds);
+#include "verdict.h"
 
 // What its folder asks, as the table shows it: AC, WA, not AC, ...
 std::string Expected(const Expectation &e);
@@ -91,22 +78,6 @@ void Try(Trial &trial, Runner &runner, bool progress);
 // caught, after which no run starts.
 void Begin();
 bool Interrupted();
-
-// How a run ended when it did not exit with status 0: stopped at a
-// limit, killed by a signal, an exit status. Its verdict into c; empty
-// reason when it exited with 0.
-void Ended(const Run &r, const Limits &l, Cell &c);
-
-// The checker's judgement of output against the test's answer, into c.
-void Judge(Cell &c, const Test &t, const fs::path &output);
-
-// The answer of a run read the way w: a path that is not there when it
-// gave none that way.
-fs::path Answer(const Run &r, Way w);
-
-// A run's verdict read the way w: how it ended, and when it exited with
-// 0 the checker's judgement of its answer.
-Cell Judged(const Test &t, const Run &r, const Limits &l, Way w);
 
 // Where a submission holds: "both", the judges of one way, or "none";
 // "-" when it was not tried or its folder asks nothing.

@@ -15,6 +15,7 @@
 #include "cache.h"
 #include "compile.h"
 #include "jobs.h"
+#include "verdict.h"
 
 namespace {
 
