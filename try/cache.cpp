@@ -744,7 +744,7 @@ void CompileKeptValidators(Trial &trial, Runner &runs, Cache &cache)
 		CompileOne(trial.validators[rest[k]], runs, trial.task.memory_mib);
 	});
 	for (size_t i : rest) {
-		Entry &v = trial.validators[i];
+		const Entry &v = trial.validators[i];
 		if (v.state != Entry::State::NotTried)
 			trial.compiled++;
 		cache.Keep(v, v.key);
