@@ -137,6 +137,7 @@ private:
 	int Alone(const sandbox::RunView &view, const std::string &request, const std::vector<int> &passed,
 		double seconds, sandbox::Report &r);
 	void Summon(const sandbox::Slot &slot, sandbox::SlotKeeper &k);
+	fs::path SlotPids(const sandbox::Slot &slot);
 	fs::path Input(const fs::path &input);
 	fs::path Box(const fs::path &box) const;
 	int Filter(unsigned long long limit);
@@ -149,6 +150,7 @@ private:
 	unsigned long boxes_ = 0;               // under inputs_lock_
 	std::vector<int> skeletons_;            // as root, each slot's skeleton of a root, once made
 	std::vector<sandbox::SlotKeeper> keepers_;  // as root, each slot's keeper, once made
+	std::vector<fs::path> slot_pids_;       // under cgroup v1, each slot's pids group, once made
 	std::shared_ptr<sandbox::FilePool> files_;  // the outputs of runs judged, emptied
 	int self_ = -1;  // this program, the runs' keeper
 	std::vector<fs::path> seen_;  // the folders that runs see, canonical

@@ -705,6 +705,7 @@ struct Row {
 const Limits Sleepy = {2, 1, 256ULL << 20, Cap, 16};
 const Limits Busy = {1, 120, 256ULL << 20, Cap, 16};
 const Limits Quick = {0.2, 120, 256ULL << 20, Cap, 16};
+const Limits Few = {2, 120, 256ULL << 20, Cap, 8};
 
 const Row Rows[] = {
 	{"vt_file", Normal, ::Run::End::Exited, 0, "file 42\n", true},
@@ -717,6 +718,8 @@ const Row Rows[] = {
 	{"vt_sleep", Sleepy, ::Run::End::WallTime, -1, "", false},
 	{"vt_bomb", Sleepy, ::Run::End::WallTime, -1, "", false},
 	{"vt_children", Normal, ::Run::End::Exited, 0, "15\n", false},
+	// Each run's processes limit is its own, after a run under another.
+	{"vt_children", Few, ::Run::End::Exited, 0, "7\n", false},
 	{"vt_8gib", Normal, ::Run::End::Memory, SIGSYS, "", false},
 	{"vt_300mib", Normal, ::Run::End::Memory, SIGSYS, "", false},
 	{"vt_100mib", Normal, ::Run::End::Exited, 0, "", false},
@@ -1136,7 +1139,8 @@ std::vector<fs::path> Groups(const fs::path &runner)
 
 // The Runner takes everything it made with it, also what is unreadable,
 // and removes a link, never what it leads to; a run's group goes with
-// the run, the Runner's with the Runner.
+// the run, the Runner's with the Runner, and under v1 the pids group of a
+// run's slot, which its later runs take, with the Runner too.
 TEST(Runner, RemovesItsFolder)
 {
 	fs::path root;
@@ -1159,7 +1163,7 @@ TEST(Runner, RemovesItsFolder)
 		::Run run = r.run(box, {(box / "vt_stdout").string()}, Base / "nerix.ok", Normal);
 		EXPECT_EQ(Read(run.output), "the answer\n");
 		EXPECT_TRUE(fs::exists(run.output));
-		EXPECT_EQ(Groups(root).size(), groups);
+		EXPECT_EQ(Groups(root).size(), groups + (r.memory_per_run() && v1 ? 1 : 0));
 	}
 	EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
 	EXPECT_TRUE(Groups(root).empty());

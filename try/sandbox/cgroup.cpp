@@ -223,21 +223,26 @@ Usage ReadUsage(Cgroups::Version version, const fs::path &memory)
 }
 
 Group::Group(const Cgroups &runs, const std::string &name, unsigned long long memory_bytes,
-	int processes)
+	int processes, const fs::path &given)
 	: version_(runs.version)
 {
 	fs::path memory = runs.memory / name;
-	fs::path pids = runs.pids / name;
+	fs::path pids = given.empty() || version_ != Cgroups::Version::V1 ? runs.pids / name : given;
 	try {
 		for (const fs::path &folder : {memory, pids}) {
 			if (!folders_.empty() && folder == folders_.back())
 				continue;
+			if (folder == given)
+				break;
 			if (mkdir(folder.c_str(), 0755) != 0)
 				Fail("cannot make the run's cgroup " + Text(folder));
 			folders_.push_back(folder);
 		}
 		SetLimits(version_, memory, pids, memory_bytes, processes);
-		for (const fs::path &folder : folders_) {
+		std::vector<fs::path> joined = folders_;
+		if (pids == given)
+			joined.push_back(given);
+		for (const fs::path &folder : joined) {
 			int fd = open((folder / "cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
 			if (fd < 0)
 				Fail("cannot open " + Text(folder / "cgroup.procs"));

@@ -490,9 +490,8 @@ void Reap(pid_t child, long long wall_us, Report &r)
 // namespace of their own would: nothing tells a run how many came before.
 void FirstPid()
 {
-	int fd = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
-	Check(fd >= 0 && write(fd, "1", 1) == 1, StepStart);
-	(void)close(fd);
+	static int last = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+	Check(last >= 0 && pwrite(last, "1", 1, 0) == 1, StepStart);
 }
 
 // One run, from its request to its report.

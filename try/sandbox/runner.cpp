@@ -487,6 +487,7 @@ void Runner::MakeFolders()
 	root_ = fs::path(std::string(buffer.data()));
 	skeletons_.assign(SlotCount, -1);
 	keepers_.resize(SlotCount);
+	slot_pids_.resize(SlotCount);
 	files_ = std::make_shared<FilePool>();
 	// The run sees this folder at its own path, in a root of its own
 	// beside the system's folders, /dev and /proc.
@@ -542,6 +543,10 @@ Runner::~Runner()
 	for (const auto &filter : filters_)
 		(void)close(filter.second);
 	(void)close(self_);
+	for (const fs::path &pids : slot_pids_) {
+		if (!pids.empty())
+			(void)rmdir(pids.c_str());
+	}
 	if (cgroups_->version != Cgroups::Version::None) {
 		(void)rmdir(cgroups_->memory.c_str());
 		if (cgroups_->pids != cgroups_->memory)
@@ -653,6 +658,24 @@ Run Runner::compile(const fs::path &box, const std::vector<std::string> &argv, c
 		throw std::runtime_error(Text(source) + ": not a file's name");
 	job.input = Input(source);
 	return Start(job, limits);
+}
+
+// Under cgroup v1, the slot's pids group, made at its first run, which
+// each of its runs takes in turn: it holds no process between them, and
+// making and removing a group costs more than all else of the count.
+// Under v2 a run's one group holds both counts.
+fs::path Runner::SlotPids(const Slot &slot)
+{
+	if (cgroups_->version != Cgroups::Version::V1)
+		return {};
+	fs::path &pids = slot_pids_[slot.Index()];
+	if (pids.empty()) {
+		fs::path made = cgroups_->pids / ("slot." + std::to_string(slot.Index()));
+		if (mkdir(made.c_str(), 0755) != 0)
+			Fail("cannot make the run's cgroup " + Text(made));
+		pids = made;
+	}
+	return pids;
 }
 
 // A new keeper for slot, in k: PID 1 of a new PID namespace, in a copy of
@@ -772,7 +795,7 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	std::unique_ptr<Group> group;
 	if (memory_per_run())
 		group = std::make_unique<Group>(*cgroups_, "run." + std::to_string(id), limits.memory_bytes,
-			limits.processes);
+			limits.processes, SlotPids(slot));
 	// Its own: a run may set the flags of its standard error's file.
 	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
 	if (null.Get() < 0)
