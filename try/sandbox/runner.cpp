@@ -417,7 +417,10 @@ struct sandbox::FilePool {
 RunFiles::~RunFiles()
 {
 	for (const fs::path &path : paths_) {
-		if (!pool_ || truncate(path.c_str(), 0) != 0) {
+		// Truncating costs, also a file that is empty already.
+		struct stat st {};
+		bool empty = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+		if (!pool_ || (!empty && truncate(path.c_str(), 0) != 0)) {
 			(void)unlink(path.c_str());
 			continue;
 		}
@@ -443,7 +446,7 @@ RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
 
 namespace {
 
-// A file of the pool, or a new one, opened empty.
+// A file of the pool, empty since its run was judged, or a new one.
 int Take(FilePool &pool, const fs::path &folder, fs::path &path)
 {
 	{
@@ -455,7 +458,7 @@ int Take(FilePool &pool, const fs::path &folder, fs::path &path)
 			pool.free.pop_back();
 		}
 	}
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (fd < 0)
 		Fail(Text(path));
 	return fd;
