@@ -43,11 +43,11 @@ public:
 		fd_ = -1;
 		return fd;
 	}
-	void Reset()
+	void Reset(int fd = -1)
 	{
 		if (fd_ >= 0)
 			(void)close(fd_);
-		fd_ = -1;
+		fd_ = fd;
 	}
 
 private:

@@ -597,8 +597,9 @@ std::string RequestText(const Job &job, const Limits &l, const RunView &view, bo
 	q.address_space = l.memory_bytes + l.reserved_bytes;
 	q.wall_us = static_cast<long long>(std::ceil(l.wall_seconds * 1e6));
 	std::string text(reinterpret_cast<const char *>(&q), sizeof q);
+	// Each as execve would take it: up to its first NUL.
 	auto add = [&text](const std::string &s) {
-		text += s.c_str();
+		text.append(s, 0, s.find('\0'));
 		text += '\0';
 	};
 	for (const std::string &a : job.argv)

@@ -271,6 +271,21 @@ rusage Kill(pid_t keeper)
 	return ru;
 }
 
+// As root, the slot's keeper mounts the run's own: its input and its
+// program's folder, each a copy made here, where they are seen, passed
+// after the rest.
+void Trees(const RunView &view, Fd &input, Fd &box, std::vector<int> &passed, const std::string &program)
+{
+	input.Reset(ReadOnlyTree(view.input_source.c_str()));
+	if (!view.box_source.empty())
+		box.Reset(ReadOnlyTree(view.box_source.c_str()));
+	if (input.Get() < 0 || (!view.box_source.empty() && box.Get() < 0))
+		Fail(std::string(StepNames[StepBind]) + " (" + program + ")");
+	passed.push_back(input.Get());
+	if (box.Get() >= 0)
+		passed.push_back(box.Get());
+}
+
 // The Report of a failed step, or of a keeper that ended without one, as
 // the Runner's error.
 [[noreturn]] void Refuse(int got, const Report &r, const std::string &program)
@@ -396,9 +411,6 @@ void RemoveTree(int parent, const char *name)
 
 using namespace sandbox;
 
-// The files of runs judged, emptied, for later runs: on ext4 a file made
-// anew in place of one just removed costs a long search for an inode that
-// was not freed of late, dearer than all else of a run.
 // A slot's keeper, as root: made at the slot's first run, and again after
 // one that died or did not answer in time. Touched by its slot's holder
 // alone.
@@ -408,6 +420,9 @@ struct sandbox::SlotKeeper {
 	long long total_us = 0;  // its Report's total_us at its last run
 };
 
+// The files of runs judged, emptied, for later runs: on ext4 a file made
+// anew in place of one just removed costs a long search for an inode that
+// was not freed of late, dearer than all else of a run.
 struct sandbox::FilePool {
 	std::mutex lock;
 	std::vector<fs::path> free;
@@ -765,9 +780,7 @@ int Runner::Alone(const RunView &view, const std::string &request, const std::ve
 	theirs.Reset();
 	(void)Ask(ours.Get(), request, passed);
 	int got = Await(ours.Get(), r, seconds);
-	// Reported, it ends by itself.
-	if (got <= 0 || r.step != Done)
-		(void)kill(keeper, SIGKILL);
+	// Reported, it is ending by itself; else it is stopped here.
 	rusage ru = Kill(keeper);
 	if (got == 0) {
 		r = Report{};
@@ -811,18 +824,10 @@ Run Runner::Start(const Job &job, const Limits &limits)
 		static_cast<int>(joins.size()));
 	std::vector<int> passed = {out.Get(), std_out.Get(), null.Get(), Filter(limits.memory_bytes + limits.reserved_bytes)};
 	passed.insert(passed.end(), joins.begin(), joins.end());
-	// As root, the slot's keeper mounts the run's own: its input and its
-	// program's folder, each a copy made here, where they are seen.
-	bool box = !view.box_source.empty();
-	Fd input_tree(rootless ? -1 : ReadOnlyTree(view.input_source.c_str()));
-	Fd box_tree(rootless || !box ? -1 : ReadOnlyTree(view.box_source.c_str()));
-	if (!rootless) {
-		if (input_tree.Get() < 0 || (box && box_tree.Get() < 0))
-			Fail(std::string(StepNames[StepBind]) + " (" + argv[0] + ")");
-		passed.push_back(input_tree.Get());
-		if (box_tree.Get() >= 0)
-			passed.push_back(box_tree.Get());
-	}
+	Fd input_tree;
+	Fd box_tree;
+	if (!rootless)
+		Trees(view, input_tree, box_tree, passed, argv[0]);
 
 	auto start = std::chrono::steady_clock::now();
 	Report r{};
