@@ -19,6 +19,10 @@ namespace sandbox {
 struct Job;
 struct Cgroups;
 struct FilePool;
+struct SlotKeeper;
+struct Report;
+struct RunView;
+class Slot;
 }
 
 // A run ends at the first limit it meets. CPU time is read when it ends
@@ -128,6 +132,12 @@ public:
 
 private:
 	Run Start(const sandbox::Job &job, const Limits &limits);
+	int InSlot(const sandbox::Slot &slot, const std::string &request, const std::vector<int> &passed,
+		double seconds, sandbox::Report &r);
+	int Alone(const sandbox::RunView &view, const std::string &request, const std::vector<int> &passed,
+		double seconds, sandbox::Report &r);
+	void Summon(const sandbox::Slot &slot, sandbox::SlotKeeper &k);
+	fs::path SlotPids(const sandbox::Slot &slot);
 	fs::path Input(const fs::path &input);
 	fs::path Box(const fs::path &box) const;
 	int Filter(unsigned long long limit);
@@ -139,6 +149,8 @@ private:
 	std::map<fs::path, fs::path> inputs_;  // each test's input, and the runs' copy of it
 	unsigned long boxes_ = 0;               // under inputs_lock_
 	std::vector<int> skeletons_;            // as root, each slot's skeleton of a root, once made
+	std::vector<sandbox::SlotKeeper> keepers_;  // as root, each slot's keeper, once made
+	std::vector<fs::path> slot_pids_;       // under cgroup v1, each slot's pids group, once made
 	std::shared_ptr<sandbox::FilePool> files_;  // the outputs of runs judged, emptied
 	int self_ = -1;  // this program, the runs' keeper
 	std::vector<fs::path> seen_;  // the folders that runs see, canonical

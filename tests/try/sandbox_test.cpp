@@ -58,6 +58,46 @@ int Running(const fs::path &path)
 	return n;
 }
 
+// Kills the processes running now of the program at path.
+void Stop(const fs::path &path)
+{
+	for (const fs::directory_entry &e : fs::directory_iterator("/proc")) {
+		std::string pid = e.path().filename().string();
+		if (pid.find_first_not_of("0123456789") != std::string::npos)
+			continue;
+		std::string command = Read(e.path() / "cmdline");
+		if (command.substr(0, command.find('\0')) == path.string())
+			(void)kill(std::stoi(pid), SIGKILL);
+	}
+}
+
+// This process's keepers: its children named as a keeper is.
+std::vector<pid_t> Keepers()
+{
+	std::vector<pid_t> found;
+	std::string parent = "PPid:\t" + std::to_string(getpid()) + "\n";
+	for (const fs::directory_entry &e : fs::directory_iterator("/proc")) {
+		std::string pid = e.path().filename().string();
+		if (pid.find_first_not_of("0123456789") != std::string::npos)
+			continue;
+		if (Read(e.path() / "cmdline") == std::string("verif-try: keep", 16) &&
+			Read(e.path() / "status").find(parent) != std::string::npos)
+			found.push_back(std::stoi(pid));
+	}
+	return found;
+}
+
+// Waits, a minute at most, until what holds holds.
+template <typename F> bool Within(F holds)
+{
+	for (int i = 0; i < 6000; ++i) {
+		if (holds())
+			return true;
+		usleep(10000);
+	}
+	return holds();
+}
+
 struct Source {
 	const char *name;
 	const char *source;
@@ -544,16 +584,18 @@ const Source Sources[] = {
 			if (shmget(0x7e57, 0, 0) >= 0) { std::puts("present"); return 0; }
 			std::puts(shmget(0x7e57, 4096, IPC_CREAT | 0666) >= 0 ? "absent" : "failed");
 		})"},
-	// The processes it sees: the keeper and itself.
+	// The processes it sees: the keeper and itself; and its own number,
+	// which would tell how many processes the runs before it made.
 	{"vt_proc", R"(
 		#include <cctype>
 		#include <cstdio>
 		#include <dirent.h>
+		#include <unistd.h>
 		int main() {
 			int n = 0;
 			DIR *d = opendir("/proc");
 			while (dirent *e = readdir(d)) n += std::isdigit(static_cast<unsigned char>(e->d_name[0])) ? 1 : 0;
-			std::printf("%d\n", n);
+			std::printf("%d, pid %d\n", n, static_cast<int>(getpid()));
 		})"},
 	// What of its view is not read-only.
 	{"vt_readonly", R"(
@@ -663,6 +705,7 @@ struct Row {
 const Limits Sleepy = {2, 1, 256ULL << 20, Cap, 16};
 const Limits Busy = {1, 120, 256ULL << 20, Cap, 16};
 const Limits Quick = {0.2, 120, 256ULL << 20, Cap, 16};
+const Limits Few = {2, 120, 256ULL << 20, Cap, 8};
 
 const Row Rows[] = {
 	{"vt_file", Normal, ::Run::End::Exited, 0, "file 42\n", true},
@@ -675,6 +718,8 @@ const Row Rows[] = {
 	{"vt_sleep", Sleepy, ::Run::End::WallTime, -1, "", false},
 	{"vt_bomb", Sleepy, ::Run::End::WallTime, -1, "", false},
 	{"vt_children", Normal, ::Run::End::Exited, 0, "15\n", false},
+	// Each run's processes limit is its own, after a run under another.
+	{"vt_children", Few, ::Run::End::Exited, 0, "7\n", false},
 	{"vt_8gib", Normal, ::Run::End::Memory, SIGSYS, "", false},
 	{"vt_300mib", Normal, ::Run::End::Memory, SIGSYS, "", false},
 	{"vt_100mib", Normal, ::Run::End::Exited, 0, "", false},
@@ -708,7 +753,11 @@ const Row Rows[] = {
 	// A run's IPC is its own: the second does not find the first's.
 	{"vt_ipc", Normal, ::Run::End::Exited, 0, "absent\n", false},
 	{"vt_ipc", Normal, ::Run::End::Exited, 0, "absent\n", false},
-	{"vt_proc", Normal, ::Run::End::Exited, 0, "2\n", false},
+	// Its processes are numbered afresh: the second does not learn of
+	// the first's, nor of the 15 children that vt_children made before.
+	{"vt_proc", Normal, ::Run::End::Exited, 0, "2, pid 2\n", false},
+	{"vt_children", Normal, ::Run::End::Exited, 0, "15\n", false},
+	{"vt_proc", Normal, ::Run::End::Exited, 0, "2, pid 2\n", false},
 	{"vt_readonly", Normal, ::Run::End::Exited, 0, "", false},
 	{"vt_ids", Normal, ::Run::End::Exited, 0, "0 groups, core 0 0\n", false},
 };
@@ -871,6 +920,45 @@ TEST_F(Sandbox, RootsAlike)
 	}
 }
 
+// As root, a slot's keeper serves its runs one after another. One that
+// died is made anew at the next run; one that does not answer in time is
+// killed, its run stopped at the wall clock, told with the CPU time it took
+// (not that of the runs before it), and the next run has a new one. Not as
+// root, each run has a keeper of its own, which the same holds of.
+TEST_F(Sandbox, KeepersMadeAnew)
+{
+	fs::path input = Input("42\n");
+	::Run spin = Shared->run(Box, {Path("vt_spin").string()}, input, Normal);
+	EXPECT_GE(spin.cpu_seconds, 0.5);
+	if (geteuid() == 0) {
+		std::vector<pid_t> keepers = Keepers();
+		EXPECT_FALSE(keepers.empty());
+		for (pid_t pid : keepers) {
+			EXPECT_EQ(kill(pid, SIGKILL), 0);
+			EXPECT_TRUE(Within([pid] { return Read("/proc/" + std::to_string(pid) + "/stat").find(") Z ") != std::string::npos; }));
+		}
+		::Run again = Shared->run(Box, {Path("vt_stdout").string()}, input, Normal);
+		EXPECT_EQ(Read(again.output), "42\n");
+		spin = Shared->run(Box, {Path("vt_spin").string()}, input, Normal);
+		EXPECT_GE(spin.cpu_seconds, 0.5);
+	}
+	::Run stopped;
+	std::thread run([&] { stopped = Shared->run(Box, {Path("vt_sleep").string()}, input, Sleepy); });
+	EXPECT_TRUE(Within([] { return Running(Path("vt_sleep")) > 0; }));
+	std::vector<pid_t> keepers = Keepers();
+	for (pid_t pid : keepers)
+		EXPECT_EQ(kill(pid, SIGSTOP), 0);
+	run.join();
+	for (pid_t pid : Keepers())
+		(void)kill(pid, SIGCONT);
+	EXPECT_EQ(Name(stopped.end), "WallTime");
+	EXPECT_LT(stopped.cpu_seconds, 0.5);
+	EXPECT_GE(stopped.wall_seconds, Sleepy.wall_seconds);
+	EXPECT_EQ(Running(Path("vt_sleep")), 0);
+	::Run after = Shared->run(Box, {Path("vt_stdout").string()}, input, Normal);
+	EXPECT_EQ(Read(after.output), "42\n");
+}
+
 // Runs at once from threads, each with its own input, hostile ones beside
 // them: each output is its own run's, and each run has its own count of
 // processes.
@@ -922,6 +1010,7 @@ TEST_F(Sandbox, Faults)
 		{Box, {Path("vt_stdout").string()}, Base / "no input", "no input"},
 		{Box, {Path("vt_stdout").string()}, Base, "not a regular file"},
 		{Box, {}, Input("1\n"), "needs a program"},
+		{Box, {Path("vt_stdout").string(), std::string(200 << 10, 'x')}, Input("1\n"), "command line is too long"},
 		// A folder that box() did not make.
 		{Shared->programs() / "made", {Path("vt_stdout").string()}, Input("1\n"), "not a folder of the runs' programs"},
 		{Shared->programs(), {Path("vt_stdout").string()}, Input("1\n"), "not a folder of the runs' programs"},
@@ -1050,7 +1139,8 @@ std::vector<fs::path> Groups(const fs::path &runner)
 
 // The Runner takes everything it made with it, also what is unreadable,
 // and removes a link, never what it leads to; a run's group goes with
-// the run, the Runner's with the Runner.
+// the run, the Runner's with the Runner, and under v1 the pids group of a
+// run's slot, which its later runs take, with the Runner too.
 TEST(Runner, RemovesItsFolder)
 {
 	fs::path root;
@@ -1073,7 +1163,7 @@ TEST(Runner, RemovesItsFolder)
 		::Run run = r.run(box, {(box / "vt_stdout").string()}, Base / "nerix.ok", Normal);
 		EXPECT_EQ(Read(run.output), "the answer\n");
 		EXPECT_TRUE(fs::exists(run.output));
-		EXPECT_EQ(Groups(root).size(), groups);
+		EXPECT_EQ(Groups(root).size(), groups + (r.memory_per_run() && v1 ? 1 : 0));
 	}
 	EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
 	EXPECT_TRUE(Groups(root).empty());
@@ -1154,6 +1244,58 @@ TEST(Runner, OutputsGoWithTheirRuns)
 	}
 	setenv("TMPDIR", kept.c_str(), 1);
 	EXPECT_EQ(umount(small.c_str()), 0);
+}
+
+// A Runner that is killed leaves nothing running: its keepers end the
+// runs under way when their socket closes. The run here would sleep for
+// an hour.
+TEST(Runner, GoneWithItsRunner)
+{
+	int pipe_fds[2];
+	ASSERT_EQ(pipe(pipe_fds), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		close(pipe_fds[0]);
+		try {
+			Runner r;
+			fs::path box = r.box();
+			fs::copy_file(Path("vt_sleep"), box / "vt_sleep");
+			std::string path = (box / "vt_sleep").string() + "\n";
+			if (write(pipe_fds[1], path.data(), path.size()) != static_cast<ssize_t>(path.size()))
+				_exit(1);
+			r.run(box, {(box / "vt_sleep").string()}, Base / "nerix.ok", {2, 3600, 256ULL << 20, Cap, 16});
+		} catch (...) {
+		}
+		_exit(1);
+	}
+	close(pipe_fds[1]);
+	std::string line;
+	char c = 0;
+	while (read(pipe_fds[0], &c, 1) == 1 && c != '\n')
+		line += c;
+	close(pipe_fds[0]);
+	fs::path program = line;
+	EXPECT_TRUE(Within([&program] { return Running(program) > 0; })) << program;
+	EXPECT_EQ(kill(child, SIGKILL), 0);
+	int status = 0;
+	EXPECT_EQ(waitpid(child, &status, 0), child);
+	EXPECT_TRUE(Within([&program] { return Running(program) == 0; }));
+	Stop(program);
+	// Its cgroups, emptied, which it could not remove.
+	sandbox::Cgroups found = sandbox::FindCgroups("/sys/fs/cgroup", Read("/proc/self/cgroup"));
+	std::string name = program.parent_path().parent_path().parent_path().filename().string();
+	for (const fs::path &hierarchy : {found.memory, found.pids}) {
+		std::error_code e;
+		if (found.version == sandbox::Cgroups::Version::None || !fs::is_directory(hierarchy / name, e))
+			continue;
+		for (const fs::directory_entry &group : fs::directory_iterator(hierarchy / name)) {
+			if (group.is_directory()) {
+				EXPECT_TRUE(Within([&group] { return rmdir(group.path().c_str()) == 0; })) << group.path();
+			}
+		}
+		EXPECT_EQ(rmdir((hierarchy / name).c_str()), 0) << hierarchy / name;
+	}
 }
 
 // A TMPDIR given relative to the working folder works as the absolute one.

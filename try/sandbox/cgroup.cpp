@@ -223,21 +223,25 @@ Usage ReadUsage(Cgroups::Version version, const fs::path &memory)
 }
 
 Group::Group(const Cgroups &runs, const std::string &name, unsigned long long memory_bytes,
-	int processes)
+	int processes, const fs::path &pids)
 	: version_(runs.version)
 {
 	fs::path memory = runs.memory / name;
-	fs::path pids = runs.pids / name;
+	bool given = !pids.empty() && version_ == Cgroups::Version::V1;
+	fs::path counted = given ? pids : runs.pids / name;
 	try {
-		for (const fs::path &folder : {memory, pids}) {
-			if (!folders_.empty() && folder == folders_.back())
+		for (const fs::path &folder : {memory, counted}) {
+			if ((!folders_.empty() && folder == folders_.back()) || (given && folder == counted))
 				continue;
 			if (mkdir(folder.c_str(), 0755) != 0)
 				Fail("cannot make the run's cgroup " + Text(folder));
 			folders_.push_back(folder);
 		}
-		SetLimits(version_, memory, pids, memory_bytes, processes);
-		for (const fs::path &folder : folders_) {
+		SetLimits(version_, memory, counted, memory_bytes, processes);
+		std::vector<fs::path> joined = folders_;
+		if (given)
+			joined.push_back(counted);
+		for (const fs::path &folder : joined) {
 			int fd = open((folder / "cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
 			if (fd < 0)
 				Fail("cannot open " + Text(folder / "cgroup.procs"));

@@ -49,11 +49,13 @@ Usage ReadUsage(Cgroups::Version version, const fs::path &memory);
 
 // One run's group, made in the Runner's: its limits set, its processes'
 // files open for the submission to join, and removed when it goes, once
-// the run's processes have all ended.
+// the run's processes have all ended. Under v1, pids may name a group of
+// the pids hierarchy that the run takes as it is (its slot's, which holds
+// no process between runs) and leaves there; its limit is set all the same.
 class Group {
 public:
 	Group(const Cgroups &runs, const std::string &name, unsigned long long memory_bytes,
-		int processes);
+		int processes, const fs::path &pids = {});
 	~Group();
 	Group(const Group &) = delete;
 	Group &operator=(const Group &) = delete;

@@ -1,6 +1,6 @@
 // What the parts of the sandbox share: the steps of a run, named for the
-// error a failed one gives; the keeper's report; the builder's plan; and
-// the keeper's command line and descriptors.
+// error a failed one gives; the keeper's request and report; the
+// builder's plan.
 #ifndef SANDBOX_INTERNAL_H
 #define SANDBOX_INTERNAL_H
 
@@ -36,11 +36,18 @@ public:
 	Fd(const Fd &) = delete;
 	Fd &operator=(const Fd &) = delete;
 	int Get() const { return fd_; }
-	void Reset()
+	// Gives the descriptor up, open, to its new holder.
+	int Release()
+	{
+		int fd = fd_;
+		fd_ = -1;
+		return fd;
+	}
+	void Reset(int fd = -1)
 	{
 		if (fd_ >= 0)
 			(void)close(fd_);
-		fd_ = -1;
+		fd_ = fd;
 	}
 
 private:
@@ -93,9 +100,11 @@ enum Step {
 	StepExec,
 	StepOutput,
 	StepCgroup,
+	StepClear,
+	StepCount,  // not a step: how many there are
 };
-// What the keeper sends up its pipe: a failed step with its errno, or the
-// end of the submission.
+// What a keeper sends back over its socket: a failed step with its errno,
+// or the end of the submission.
 struct Report {
 	int step;
 	int error;
@@ -105,6 +114,10 @@ struct Report {
 	int full;          // a compile's: a file at the cap, or its folder full
 	long long cpu_us;  // user and system time of all its processes
 	long long peak_kb;
+	// The keeper's own CPU time and that of every process it reaped, of
+	// all its runs so far: what a keeper killed before its report leaves
+	// to the run beyond it.
+	long long total_us;
 };
 
 // What a run is asked to do: run a program on a test, or compile a source.
@@ -116,59 +129,99 @@ struct Job {
 	std::string name;               // its name in the run's folder
 };
 
-// What the builder needs, made before the clone.
+// Where a run's own mounts go in its root, and what they hold.
+struct RunView {
+	std::string run_folder;       // its folder, a tmpfs of its own
+	std::string run_options;      // that tmpfs's
+	std::string input_inside;     // nerix.in, or the source, in it
+	std::string programs_inside;  // the programs' folder
+	std::string box_inside;       // its program's folder in it; none for a compile
+	std::string input_source;     // the Runner's copy of the input, or of the source
+	std::string box_source;       // the program's folder; none for a compile
+};
+RunView View(const fs::path &root, const Job &job, const Limits &limits, uid_t uid, bool rootless);
+
+// A read-only, detached copy of the mount of path, to be attached in a
+// run's root (as root, by the slot's keeper); -1 on failure.
+int ReadOnlyTree(const char *path);
+// Mounts the run's own in its root, the current one, and enters its
+// folder: the folder, holding its input (the tree input), and its
+// program's folder (the tree box, if not -1). Failures are told over
+// report (root.cpp).
+void MountRun(int report, const RunView &view, int input, int box);
+// Leaves the run's folder and unmounts what MountRun mounted.
+void ClearRun(int report, const RunView &view);
+
+// What the builder needs, made before the clone: for a slot's keeper
+// (as root), the skeleton to copy and the network to enter; for a run's
+// own keeper (not as root), all of the run's root.
 struct Plan {
-	bool compiling = false;
 	bool rootless = false;
 	std::string uid_map, gid_map;
-	std::vector<std::string> keeper, env;  // the keeper's command line
-	std::vector<const char *> keeper_c, env_c;
-	std::string new_root;       // where the builder builds the run's root
+	std::vector<const char *> keeper_c, env_c;  // the keeper's command line
+	std::string new_root;       // where the builder builds the root
 	std::vector<std::string> system_sources, system_targets;
 	std::vector<std::string> folders;  // made in the new root, in order
-	std::string programs_source;  // the program's folder; none for a compile
 	std::string dev, proc;
 	std::vector<std::string> device_sources, device_targets;
 	std::vector<std::string> link_targets;
-	std::string run_options;
-	// Where the run sees them, once its root is entered: its folder, the
-	// programs' folder, its program's, and its nerix.in (or source).
-	std::string run_folder, programs_inside, box_inside, input_inside;
-	std::string input_source;  // the Runner's copy of the input, or of the source
-	int output = -1, stdout_file = -1, null = -1, report = -1, filter = -1;
-	int joins[2] = {-1, -1};  // the run's cgroup.procs files, as many as it has
-	int self = -1;            // this program, the keeper
+	RunView view;               // not as root, the run's own mounts
+	int report = -1;            // the keeper's socket; the skeleton's pipe
+	int self = -1;              // this program, the keeper
 	int network = -1;   // the slot's network namespace, to enter; -1: a new one
 	int skeleton = -1;  // the slot's root, a mount namespace to copy; -1: built afresh
 };
 
-// The keeper's descriptors, from the builder: its report pipe, the
-// Runner's file for nerix.out (a compile's: the folder to fill), the file
-// of the submission's standard output, /dev/null for its standard error (a
-// compile's: its input), the run's filter (FilterFile), and the
-// cgroup.procs files of the run's groups, if any (one under cgroup v2, two
-// under v1).
-const int KeptReport = 3, KeptOutput = 4, KeptStdout = 5, KeptNull = 6, KeptFilter = 7,
-	KeptJoin = 8;
+// What the Runner asks of a keeper for one run, in one message on its
+// socket, followed by the run's strings, each ended by a NUL: the
+// submission's argv, its environment, then the RunView's run_folder,
+// run_options, input_inside, programs_inside and box_inside. Beside it,
+// the run's descriptors: the Runner's file for nerix.out (a compile's: the
+// folder to fill), the file of the submission's standard output, /dev/null
+// for its standard error (a compile's: its input), the run's filter
+// (FilterFile), the cgroup.procs files of the run's groups (one under
+// cgroup v2, two under v1), and for a keeper that mounts the run's own,
+// the trees of its input and of its program (ReadOnlyTree).
+struct Request {
+	int compiling;
+	int once;       // the keeper of this run alone, in a root built for it: it ends after it
+	int rootless;   // the submission stays the calling user, in the builder's user namespace
+	unsigned uid;   // else the slot's user
+	int joins;      // the cgroup.procs files (0: none, RLIMIT_AS limits memory)
+	int box;        // a tree of its program's folder is passed (not for a compile)
+	int argc, envc;
+	unsigned long long cpu_seconds;    // RLIMIT_CPU
+	unsigned long long output_bytes;   // RLIMIT_FSIZE, and a compile's cap
+	unsigned long long processes;      // RLIMIT_NPROC
+	unsigned long long address_space;  // RLIMIT_AS without cgroups, and the filter's limit
+	long long wall_us;                 // the wall-clock limit
+};
+// The longest message, and the most descriptors, that a keeper takes.
+const size_t MaxRequest = 128 << 10;
+const int MaxPassed = 8;
 const int MaxJoins = 2;
 
-// The keeper's name, its argv[0]: see KeeperLine.
+// The keeper's socket, from the builder.
+const int KeptSocket = 3;
+
+// The keeper's name, its argv[0]: see KeeperEntry.
 extern const char *const KeeperName;
 
-// Sends r up the report pipe fd (keeper.cpp).
+// Sends r over the keeper's socket or up the skeleton's pipe fd (keeper.cpp).
 void Send(int fd, const Report &r);
 // Ends the builder, the keeper or the submission before its exec, on a
-// failed step, told up the report pipe.
-[[noreturn]] void Abort(int report, Step step);
+// failed step, told over fd.
+[[noreturn]] void Abort(int fd, Step step);
 
-// The keeper's command line, for the submission argv under the limits.
-std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::string> &argv,
-	const Limits &limits, bool rootless, uid_t uid, int joins);
-// Prepares, in p, all that the builder needs to build the run's root
-// (root.cpp).
-void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid,
-	const std::vector<int> &joins);
-// The builder, just cloned: builds the run's root and executes the keeper.
+// The message of a Request for job under limits: see Request.
+std::string RequestText(const Job &job, const Limits &limits, const RunView &view, bool once,
+	bool rootless, uid_t uid, int joins);
+// Prepares, in p, the skeleton of a root under root, and the keeper's
+// command line (root.cpp).
+void MakePlan(Plan &p, const fs::path &root);
+// The builder, just cloned: as root, enters a copy of the slot's skeleton
+// and executes a slot's keeper; not as root, builds the run's root and
+// executes its keeper.
 [[noreturn]] void Builder(const Plan &p);
 // Cloned in a mount namespace of its own, sharing memory and descriptors:
 // makes that the skeleton of the runs' roots, and sends a descriptor of it

@@ -1,12 +1,25 @@
-// The run's keeper: a fresh image of this program, started before main,
-// which starts the submission. A process's peak memory counts the image it
-// was forked from, and the keeper's is small where the Runner's is not.
-// The keeper is the first process of the run's PID namespace, so when it
-// ends the kernel kills whatever the submission left, also a process that
-// called setsid(). It keeps the wall-clock limit, killing all at it. It
-// reaps all of them, sends their CPU time and peak memory up a pipe, and
-// copies nerix.out, if the run made one, out of the tmpfs, which goes with
-// the namespace; a compile's whole folder.
+// The runs' keepers: a fresh image of this program, started before main,
+// which takes runs over a socket and starts each submission. A process's
+// peak memory counts the image it was forked from, and the keeper's is
+// small where the Runner's is not.
+//
+// As root, each slot has a keeper of its own, made at its first run and
+// kept for all its runs, one after another: the first process of the
+// slot's PID namespace, in a copy of the slot's skeleton with /proc
+// mounted once, in the slot's network namespace. For each run it mounts
+// the run's folder, a fresh tmpfs holding only nerix.in (or the source),
+// and its program's folder alone (root.cpp), starts the submission in an
+// IPC namespace of its own, and once the run is over unmounts them all.
+// Not as root, each run has a keeper of its own, in a root that the
+// builder made for that run alone, which ends after it.
+//
+// Either way the keeper keeps the wall-clock limit, killing all at it. It
+// kills whatever the submission left once it has ended, also a process
+// that called setsid() (kill(-1) from the first process of the namespace
+// reaches all others there), reaps all of them, sends their CPU time and
+// peak memory back, and copies nerix.out, if the run made one, out of the
+// tmpfs; a compile's whole folder. A keeper whose Runner has gone kills
+// the run and ends.
 //
 // As root, the submission executes as the slot's user (slot.cpp); not as
 // root, as the calling user in the builder's user namespace. Either way it
@@ -24,10 +37,12 @@
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/time.h>
@@ -37,20 +52,19 @@ namespace sandbox {
 
 void Send(int fd, const Report &r)
 {
-	// One write below PIPE_BUF, whole or not at all; the Runner takes
-	// none as a fault.
+	// One write, whole or not at all; the Runner takes none as a fault.
+	// The keeper and the builder are the first process of their PID
+	// namespace, which SIGPIPE does not end.
 	ssize_t n = write(fd, &r, sizeof r);
 	(void)n;
 }
 
-// Ends the builder, the keeper or the submission before its exec, on a
-// failed step, told up the report pipe.
-[[noreturn]] void Abort(int report, Step step)
+[[noreturn]] void Abort(int fd, Step step)
 {
 	Report r{};
 	r.step = step;
 	r.error = errno;
-	Send(report, r);
+	Send(fd, r);
 	_exit(127);
 }
 
@@ -58,35 +72,22 @@ const char *const KeeperName = "verif-try: keep";
 
 namespace {
 
-// What the keeper is told, on its command line.
-struct Keep {
-	bool compiling = false;
-	bool rootless = true;
-	uid_t uid = 0;
-	std::vector<std::pair<int, rlimit>> limits;
-	unsigned long long address_space = 0;  // of each process
-	unsigned long long cap = 0;            // of each file
-	int joins = 0;               // the cgroup.procs files it has, from KeptJoin on
-	long long wall_us = 0;       // the wall-clock limit
-	char **argv = nullptr;       // the submission's
-};
-
-// KeeperName, "run" or "compile", the uid or "-" when rootless, the CPU
-// time limit in whole seconds, the output cap, the processes limit, the
-// address space limit, the number of cgroups to join (0: none, RLIMIT_AS
-// limits memory), the wall-clock limit in microseconds, then the
-// submission's argv.
-const int KeeperArgs = 9;
-
-unsigned long long Number(const char *text)
+void Check(bool ok, Step step)
 {
-	char *end = nullptr;
-	errno = 0;
-	unsigned long long n = std::strtoull(text, &end, 10);
-	if (errno != 0 || end == text || *end != '\0')
-		Abort(KeptReport, StepStart);
-	return n;
+	if (!ok)
+		Abort(KeptSocket, step);
 }
+
+// One run, as the keeper reads it from its Request.
+struct Keep {
+	Request q{};
+	std::vector<std::pair<int, rlimit>> limits;
+	std::vector<char *> argv, envp;
+	RunView view;
+	std::vector<int> passed;  // every descriptor that came with it, closed after it
+	int output = -1, stdout_file = -1, null = -1, filter = -1, input = -1, box = -1;
+	int joins[MaxJoins] = {-1, -1};
+};
 
 rlimit Limit(unsigned long long value)
 {
@@ -96,44 +97,124 @@ rlimit Limit(unsigned long long value)
 	return r;
 }
 
-Keep Told(char **argv)
+// The run's rlimits, from its request.
+void RunLimits(Keep &k)
 {
-	Keep k;
-	k.compiling = std::strcmp(argv[1], "compile") == 0;
-	++argv;
-	k.rootless = std::strcmp(argv[1], "-") == 0;
-	if (!k.rootless)
-		k.uid = static_cast<uid_t>(Number(argv[1]));
-	rlimit cpu = Limit(Number(argv[2]));
+	rlimit cpu = Limit(k.q.cpu_seconds);
 	++cpu.rlim_max;
 	rlimit stack{};
-	if (getrlimit(RLIMIT_STACK, &stack) != 0)
-		Abort(KeptReport, StepLimits);
+	Check(getrlimit(RLIMIT_STACK, &stack) == 0, StepLimits);
 	// Deep recursion is the program's right, up to its memory. Unlimited,
 	// since a limit would also be each thread's stack.
 	stack.rlim_cur = stack.rlim_max;
-	k.cap = Number(argv[3]);
-	k.address_space = Number(argv[5]);
-	k.joins = static_cast<int>(std::min(Number(argv[6]), static_cast<unsigned long long>(MaxJoins)));
-	k.wall_us = static_cast<long long>(Number(argv[7]));
-	k.limits = {{RLIMIT_CPU, cpu}, {RLIMIT_FSIZE, Limit(Number(argv[3]))},
-		{RLIMIT_NPROC, Limit(Number(argv[4]))}, {RLIMIT_CORE, Limit(0)}, {RLIMIT_STACK, stack}};
+	k.limits = {{RLIMIT_CPU, cpu}, {RLIMIT_FSIZE, Limit(k.q.output_bytes)},
+		{RLIMIT_NPROC, Limit(k.q.processes)}, {RLIMIT_CORE, Limit(0)}, {RLIMIT_STACK, stack}};
 	// A cgroup counts the run's memory whole; without one, each process
 	// is held to the limit.
-	if (k.joins == 0)
-		k.limits.emplace_back(RLIMIT_AS, Limit(k.address_space));
-	k.argv = argv + KeeperArgs - 1;
-	return k;
+	if (k.q.joins == 0)
+		k.limits.emplace_back(RLIMIT_AS, Limit(k.q.address_space));
+}
+
+// The request's strings, each ended by a NUL, into k; false when they are
+// not as many as it says.
+bool Strings(Keep &k, char *text, size_t size)
+{
+	std::vector<char *> all;
+	for (size_t at = 0; at < size; ) {
+		char *end = static_cast<char *>(std::memchr(text + at, '\0', size - at));
+		if (end == nullptr)
+			return false;
+		all.push_back(text + at);
+		at = static_cast<size_t>(end - text) + 1;
+	}
+	size_t argc = static_cast<size_t>(k.q.argc);
+	size_t envc = static_cast<size_t>(k.q.envc);
+	if (k.q.argc < 1 || k.q.envc < 0 || all.size() != argc + envc + 5)
+		return false;
+	k.argv.assign(all.begin(), all.begin() + static_cast<long>(argc));
+	k.argv.push_back(nullptr);
+	k.envp.assign(all.begin() + static_cast<long>(argc), all.begin() + static_cast<long>(argc + envc));
+	k.envp.push_back(nullptr);
+	char *const *view = all.data() + argc + envc;
+	k.view.run_folder = view[0];
+	k.view.run_options = view[1];
+	k.view.input_inside = view[2];
+	k.view.programs_inside = view[3];
+	k.view.box_inside = view[4];
+	return true;
+}
+
+// The request's descriptors, in their order (see Request); false when
+// they are not as many as it says.
+bool Descriptors(Keep &k)
+{
+	if (k.q.joins < 0 || k.q.joins > MaxJoins)
+		return false;
+	size_t wanted = 4 + static_cast<size_t>(k.q.joins) + (k.q.once != 0 ? 0 : 1 + (k.q.box != 0 ? 1 : 0));
+	if (k.passed.size() != wanted)
+		return false;
+	const int *fd = k.passed.data();
+	k.output = *fd++;
+	k.stdout_file = *fd++;
+	k.null = *fd++;
+	k.filter = *fd++;
+	for (int i = 0; i < k.q.joins; ++i)
+		k.joins[i] = *fd++;
+	if (k.q.once == 0) {
+		k.input = *fd++;
+		if (k.q.box != 0)
+			k.box = *fd;
+	}
+	return true;
+}
+
+alignas(Request) char message[MaxRequest];
+
+// Takes the next run from the socket into k. False when the Runner has
+// gone: its end of the socket closed.
+bool Take(Keep &k)
+{
+	k = Keep{};
+	iovec iov{message, sizeof message};
+	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * MaxPassed)];
+	msghdr m{};
+	m.msg_iov = &iov;
+	m.msg_iovlen = 1;
+	m.msg_control = control;
+	m.msg_controllen = sizeof control;
+	ssize_t n = -1;
+	while ((n = recvmsg(KeptSocket, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+	}
+	if (n <= 0)
+		return false;
+	for (cmsghdr *c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+		if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+			continue;
+		size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+		for (size_t i = 0; i < count; ++i) {
+			int fd = -1;
+			std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+			k.passed.push_back(fd);
+		}
+	}
+	errno = EINVAL;
+	Check((m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 && static_cast<size_t>(n) >= sizeof(Request),
+		StepStart);
+	std::memcpy(&k.q, message, sizeof k.q);
+	Check(Strings(k, message + sizeof(Request), static_cast<size_t>(n) - sizeof(Request)) && Descriptors(k),
+		StepStart);
+	RunLimits(k);
+	return true;
 }
 
 // The run's filter, as the kernel takes it: made once by the Runner for
 // all runs under the same limit (FilterFile).
-std::vector<sock_filter> FilterCode()
+std::vector<sock_filter> FilterCode(int fd)
 {
 	std::vector<sock_filter> code(BPF_MAXINSNS + 1);
 	size_t got = 0;
 	for (;;) {
-		ssize_t n = pread(KeptFilter, reinterpret_cast<char *>(code.data()) + got,
+		ssize_t n = pread(fd, reinterpret_cast<char *>(code.data()) + got,
 			code.size() * sizeof(sock_filter) - got, static_cast<off_t>(got));
 		if (n < 0 && errno == EINTR)
 			continue;
@@ -141,39 +222,40 @@ std::vector<sock_filter> FilterCode()
 			break;
 		got += static_cast<size_t>(n);
 	}
-	if (got == 0 || got % sizeof(sock_filter) != 0 || got / sizeof(sock_filter) > BPF_MAXINSNS)
-		Abort(KeptReport, StepLimits);
+	errno = EINVAL;
+	Check(got != 0 && got % sizeof(sock_filter) == 0 && got / sizeof(sock_filter) <= BPF_MAXINSNS,
+		StepLimits);
 	code.resize(got / sizeof(sock_filter));
 	return code;
 }
 
-[[noreturn]] void Submission(const Keep &k, const sock_fprog &filter, char **envp)
+[[noreturn]] void Submission(const Keep &k, const sock_fprog &filter)
 {
-	auto check = [](bool ok, Step step) {
-		if (!ok)
-			Abort(KeptReport, step);
-	};
 	// First of all, so that all it takes is counted there.
-	for (int i = 0; i < k.joins; ++i)
-		check(write(KeptJoin + i, "0", 1) == 1, StepCgroup);
+	for (int i = 0; i < k.q.joins; ++i)
+		Check(write(k.joins[i], "0", 1) == 1, StepCgroup);
+	// A slot's keeper serves run after run: SysV IPC is each run's own.
+	if (k.q.once == 0)
+		Check(unshare(CLONE_NEWIPC) == 0, StepNamespaces);
 	// A compile reads nothing, and its errors are its messages.
-	int in = k.compiling ? dup(KeptNull) : open("nerix.in", O_RDONLY);
-	check(in >= 0, StepStreams);
+	int in = k.q.compiling != 0 ? dup(k.null) : open("nerix.in", O_RDONLY);
+	Check(in >= 0, StepStreams);
 	if (in != 0)
-		check(dup2(in, 0) == 0 && close(in) == 0, StepStreams);
-	int errors = k.compiling ? KeptStdout : KeptNull;
-	check(dup2(KeptStdout, 1) == 1 && dup2(errors, 2) == 2, StepStreams);
-	if (!k.rootless) {
-		check(setgroups(0, nullptr) == 0, StepUser);
-		check(setresgid(k.uid, k.uid, k.uid) == 0, StepUser);
-		check(setresuid(k.uid, k.uid, k.uid) == 0, StepUser);
+		Check(dup2(in, 0) == 0 && close(in) == 0, StepStreams);
+	int errors = k.q.compiling != 0 ? k.stdout_file : k.null;
+	Check(dup2(k.stdout_file, 1) == 1 && dup2(errors, 2) == 2, StepStreams);
+	if (k.q.rootless == 0) {
+		auto uid = static_cast<uid_t>(k.q.uid);
+		Check(setgroups(0, nullptr) == 0, StepUser);
+		Check(setresgid(uid, uid, uid) == 0, StepUser);
+		Check(setresuid(uid, uid, uid) == 0, StepUser);
 	}
-	check(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0, StepUser);
-	check(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0, StepLimits);
+	Check(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0, StepUser);
+	Check(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0, StepLimits);
 	for (const auto &[resource, limit] : k.limits)
-		check(setrlimit(static_cast<__rlimit_resource>(resource), &limit) == 0, StepLimits);
-	execve(k.argv[0], k.argv, envp);
-	Abort(KeptReport, StepExec);
+		Check(setrlimit(static_cast<__rlimit_resource>(resource), &limit) == 0, StepLimits);
+	execve(k.argv[0], k.argv.data(), k.envp.data());
+	Abort(KeptSocket, StepExec);
 }
 
 bool CopyFile(int from, int to)
@@ -192,14 +274,13 @@ bool CopyFile(int from, int to)
 struct Start {
 	const Keep *keep;
 	const sock_fprog *filter;
-	char **envp;
 };
 alignas(16) char submission_stack[64 << 10];
 
 int StartSubmission(void *start)
 {
 	const Start &s = *static_cast<const Start *>(start);
-	Submission(*s.keep, *s.filter, s.envp);
+	Submission(*s.keep, *s.filter);
 }
 
 // Copies nerix.out, if the run left one, to the Runner's file. Returns
@@ -208,21 +289,18 @@ int KeepOutput(const Keep &k, int folder)
 {
 	// Not as root, the keeper is the owner of all, with no privilege:
 	// what the run made unreadable is made readable again.
-	if (k.rootless && fchmod(folder, 0700) != 0)
-		Abort(KeptReport, StepOutput);
+	bool rootless = k.q.rootless != 0;
+	Check(!rootless || fchmod(folder, 0700) == 0, StepOutput);
 	struct stat st {};
 	if (fstatat(folder, "nerix.out", &st, AT_SYMLINK_NOFOLLOW) != 0) {
-		if (errno != ENOENT)
-			Abort(KeptReport, StepOutput);
+		Check(errno == ENOENT, StepOutput);
 		return 0;
 	}
 	if (!S_ISREG(st.st_mode))
 		return 2;
-	if (k.rootless && fchmodat(folder, "nerix.out", 0600, 0) != 0)
-		Abort(KeptReport, StepOutput);
+	Check(!rootless || fchmodat(folder, "nerix.out", 0600, 0) == 0, StepOutput);
 	int fd = openat(folder, "nerix.out", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0 || !CopyFile(fd, KeptOutput))
-		Abort(KeptReport, StepOutput);
+	Check(fd >= 0 && CopyFile(fd, k.output), StepOutput);
 	(void)close(fd);
 	return 1;
 }
@@ -234,29 +312,26 @@ void CopyTree(const Keep &k, int from, int to, int &full);
 void CopyEntry(const Keep &k, int from, int to, const char *name, int &full)
 {
 	struct stat st {};
-	if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-		Abort(KeptReport, StepOutput);
+	Check(fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) == 0, StepOutput);
 	bool folder = S_ISDIR(st.st_mode);
 	if (!folder && !S_ISREG(st.st_mode))
 		return;
 	// Not as root, what the compile made unreadable is made readable.
 	mode_t needed = folder ? 0700 : 0400;
-	if (k.rootless && (st.st_mode & needed) != needed && fchmodat(from, name, needed, 0) != 0)
-		Abort(KeptReport, StepOutput);
+	Check(k.q.rootless == 0 || (st.st_mode & needed) == needed || fchmodat(from, name, needed, 0) == 0,
+		StepOutput);
 	mode_t mode = folder || (st.st_mode & 0111) != 0 ? 0755 : 0644;
-	if (!folder && static_cast<unsigned long long>(st.st_size) >= k.cap)
+	if (!folder && static_cast<unsigned long long>(st.st_size) >= k.q.output_bytes)
 		full = 1;
 	int source = openat(from, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-	if (source < 0 || (folder && mkdirat(to, name, 0700) != 0))
-		Abort(KeptReport, StepOutput);
+	Check(source >= 0 && (!folder || mkdirat(to, name, 0700) == 0), StepOutput);
 	int target = folder ? openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
 			    : openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-	if (target < 0 || fchmod(target, mode) != 0)
-		Abort(KeptReport, StepOutput);
+	Check(target >= 0 && fchmod(target, mode) == 0, StepOutput);
 	if (folder)
 		CopyTree(k, source, target, full);
-	else if (!CopyFile(source, target))
-		Abort(KeptReport, StepOutput);
+	else
+		Check(CopyFile(source, target), StepOutput);
 	(void)close(source);
 	(void)close(target);
 }
@@ -270,8 +345,7 @@ void CopyTree(const Keep &k, int from, int to, int &full)
 {
 	int listed = dup(from);
 	DIR *dir = listed < 0 ? nullptr : fdopendir(listed);
-	if (dir == nullptr)
-		Abort(KeptReport, StepOutput);
+	Check(dir != nullptr, StepOutput);
 	while (dirent *e = readdir(dir)) {
 		const char *name = e->d_name;
 		if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
@@ -284,14 +358,40 @@ void CopyTree(const Keep &k, int from, int to, int &full)
 void KeepFolder(const Keep &k, int folder, Report &r)
 {
 	struct statfs fs {};
-	if ((k.rootless && fchmod(folder, 0700) != 0) || fstatfs(folder, &fs) != 0)
-		Abort(KeptReport, StepOutput);
+	Check((k.q.rootless == 0 || fchmod(folder, 0700) == 0) && fstatfs(folder, &fs) == 0, StepOutput);
 	// A tmpfs keeps no block for itself: no block left is no room left.
 	r.full = fs.f_bavail == 0 ? 1 : 0;
-	CopyTree(k, folder, KeptOutput, r.full);
+	CopyTree(k, folder, k.output, r.full);
 }
 
 void Tick(int /*signal*/) {}
+
+// Set when the Runner's end of the socket has closed: the Runner has gone.
+volatile sig_atomic_t hung_up = 0;
+
+// SIGIO, when the socket changes: if the Runner has gone, nothing of the
+// run may stay.
+void Hangup(int /*signal*/)
+{
+	int error = errno;
+	pollfd p{KeptSocket, POLLRDHUP, 0};
+	if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
+		hung_up = 1;
+		(void)kill(-1, SIGKILL);
+	}
+	errno = error;
+}
+
+// The Runner's going, told by SIGIO whenever the keeper waits.
+void WatchRunner()
+{
+	struct sigaction sa {};
+	sa.sa_handler = Hangup;  // no SA_RESTART: waitpid() ends with EINTR
+	int flags = fcntl(KeptSocket, F_GETFL);
+	Check(sigemptyset(&sa.sa_mask) == 0 && sigaction(SIGIO, &sa, nullptr) == 0 && flags >= 0 &&
+		fcntl(KeptSocket, F_SETOWN, getpid()) == 0 && fcntl(KeptSocket, F_SETFL, flags | O_ASYNC) == 0,
+		StepStart);
+}
 
 // The wall-clock limit, kept by the keeper so that what it stops there is
 // reaped and its CPU time and memory counted. SIGALRM ticks from the limit
@@ -307,9 +407,8 @@ public:
 		t.it_value.tv_sec = static_cast<time_t>((us + 1) / 1000000);
 		t.it_value.tv_usec = static_cast<suseconds_t>((us + 1) % 1000000);
 		t.it_interval.tv_usec = 20000;
-		if (sigemptyset(&sa.sa_mask) != 0 || sigaction(SIGALRM, &sa, nullptr) != 0 ||
-			setitimer(ITIMER_REAL, &t, nullptr) != 0)
-			Abort(KeptReport, StepLimits);
+		Check(sigemptyset(&sa.sa_mask) == 0 && sigaction(SIGALRM, &sa, nullptr) == 0 &&
+			setitimer(ITIMER_REAL, &t, nullptr) == 0, StepLimits);
 	}
 	~WallClock()
 	{
@@ -340,18 +439,28 @@ void DefaultSignals()
 	for (int s = 1; s < NSIG; ++s)
 		(void)sigaction(s, &default_action, nullptr);  // SIGKILL's and SIGSTOP's fail
 	sigset_t none;
-	if (sigemptyset(&none) != 0 || sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
-		Abort(KeptReport, StepStart);
+	Check(sigemptyset(&none) == 0 && sigprocmask(SIG_SETMASK, &none, nullptr) == 0, StepStart);
 }
 
+long long Microseconds(const rusage &ru)
+{
+	return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
+}
+
+// The CPU time of every process this keeper reaped, of all its runs.
+long long reaped_us = 0;
+
 // Reaps every process of the run, the submission child first among them,
-// into r: its status, or that the wall clock stopped it.
+// into r: its status, or that the wall clock stopped it; the CPU time of
+// them all, and the largest peak of one. RUSAGE_CHILDREN would hold the
+// earlier runs' too.
 void Reap(pid_t child, long long wall_us, Report &r)
 {
 	WallClock wall(wall_us);
 	for (;;) {
 		int status = 0;
-		pid_t pid = waitpid(-1, &status, 0);
+		rusage ru{};
+		pid_t pid = wait4(-1, &status, 0, &ru);
 		if (pid < 0 && errno == EINTR) {
 			// The clock's tick, or a signal the run sent: only the time says.
 			if (child >= 0 && wall.Over()) {
@@ -359,10 +468,14 @@ void Reap(pid_t child, long long wall_us, Report &r)
 				child = -1;
 				(void)kill(-1, SIGKILL);
 			}
+			if (hung_up != 0)
+				child = -1;
 			continue;
 		}
 		if (pid < 0)
 			return;
+		r.cpu_us += Microseconds(ru);
+		r.peak_kb = std::max<long long>(r.peak_kb, ru.ru_maxrss);
 		if (pid == child) {
 			r.status = status;
 			child = -1;
@@ -373,48 +486,81 @@ void Reap(pid_t child, long long wall_us, Report &r)
 	}
 }
 
-void Keeper(int argc, char **argv, char **envp)
+// A slot's keeper numbers each run's processes from 2 on, as a PID
+// namespace of their own would: nothing tells a run how many came before.
+void FirstPid()
 {
-	if (argc <= KeeperArgs || std::strcmp(argv[0], KeeperName) != 0)
-		return;
-	// Its kill(-1) must reach the run's processes, and nothing else.
-	if (getpid() != 1)
-		Abort(KeptReport, StepNamespaces);
-	// Not as root, the submission is the same user: it may not trace this.
-	if (prctl(PR_SET_DUMPABLE, 0) != 0)
-		Abort(KeptReport, StepStart);
-	DefaultSignals();
-	Keep k = Told(argv);
-	for (int fd = KeptReport; fd < KeptJoin + k.joins; ++fd) {
-		if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
-			Abort(KeptReport, StepStart);
-	}
+	static int last = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+	Check(last >= 0 && pwrite(last, "1", 1, 0) == 1, StepStart);
+}
+
+// One run, from its request to its report.
+void Serve(const Keep &k)
+{
+	if (k.q.once == 0)
+		MountRun(KeptSocket, k.view, k.input, k.box);
 	// The run's folder, the tmpfs's root, which the run cannot move.
 	int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (folder < 0)
-		Abort(KeptReport, StepOutput);
-	std::vector<sock_filter> code = FilterCode();
+	Check(folder >= 0, StepOutput);
+	std::vector<sock_filter> code = FilterCode(k.filter);
 	sock_fprog filter{};
 	filter.len = static_cast<unsigned short>(code.size());
 	filter.filter = code.data();
-	Start start{&k, &filter, envp};
+	if (k.q.once == 0)
+		FirstPid();
+	Start start{&k, &filter};
 	pid_t child = clone(StartSubmission, submission_stack + sizeof submission_stack,
 		CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
-	if (child < 0)
-		Abort(KeptReport, StepStart);
+	Check(child >= 0, StepStart);
+	if (hung_up != 0)
+		(void)kill(-1, SIGKILL);
 	Report r{};
-	Reap(child, k.wall_us, r);
-	rusage ru{};
-	if (getrusage(RUSAGE_CHILDREN, &ru) != 0)
-		Abort(KeptReport, StepStart);
-	r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
-		ru.ru_stime.tv_usec;
-	r.peak_kb = ru.ru_maxrss;
-	if (!k.compiling)
+	Reap(child, k.q.wall_us, r);
+	reaped_us += r.cpu_us;
+	if (k.q.compiling == 0)
 		r.wrote_file = KeepOutput(k, folder);
 	else
 		KeepFolder(k, folder, r);
-	Send(KeptReport, r);
+	(void)close(folder);
+	if (k.q.once == 0)
+		ClearRun(KeptSocket, k.view);
+	for (int fd : k.passed)
+		(void)close(fd);
+	rusage self{};
+	Check(getrusage(RUSAGE_SELF, &self) == 0, StepStart);
+	r.total_us = Microseconds(self) + reaped_us;
+	Send(KeptSocket, r);
+}
+
+// The standard streams, /dev/null, so that no descriptor the Runner
+// passes takes their place.
+void Streams()
+{
+	int fd = -1;
+	while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= 2) {
+	}
+	Check(fd >= 0, StepStart);
+	(void)close(fd);
+}
+
+void Keeper(int argc, char **argv, char ** /*envp*/)
+{
+	if (argc != 1 || std::strcmp(argv[0], KeeperName) != 0)
+		return;
+	// Its kill(-1) must reach the run's processes, and nothing else.
+	Check(getpid() == 1, StepNamespaces);
+	// Not as root, the submission is the same user: it may not trace this.
+	Check(prctl(PR_SET_DUMPABLE, 0) == 0, StepStart);
+	DefaultSignals();
+	Check(fcntl(KeptSocket, F_SETFD, FD_CLOEXEC) == 0, StepStart);
+	Streams();
+	WatchRunner();
+	Keep k;
+	while (hung_up == 0 && Take(k)) {
+		Serve(k);
+		if (k.q.once != 0)
+			break;
+	}
 	_exit(0);
 }
 
@@ -423,24 +569,50 @@ void Keeper(int argc, char **argv, char **envp)
 __attribute__((used, section(".init_array"))) void (*KeeperEntry)(int, char **, char **) = Keeper;
 }  // namespace
 
-// The keeper's command line: see KeeperArgs.
-std::vector<std::string> KeeperLine(bool compiling, const std::vector<std::string> &argv,
-	const Limits &l, bool rootless, uid_t uid, int joins)
+std::string RequestText(const Job &job, const Limits &l, const RunView &view, bool once, bool rootless,
+	uid_t uid, int joins)
 {
+	Request q{};
+	q.compiling = job.compiling ? 1 : 0;
+	q.once = once ? 1 : 0;
+	q.rootless = rootless ? 1 : 0;
+	q.uid = rootless ? 0 : uid;
+	q.joins = joins;
+	q.box = !once && !view.box_source.empty() ? 1 : 0;
+	std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
+	// A compiler's scratch files go into its own folder, the one place
+	// it may write.
+	if (job.compiling)
+		env.push_back("TMPDIR=" + view.run_folder);
+	q.argc = static_cast<int>(job.argv.size());
+	q.envc = static_cast<int>(env.size());
 	// The kernel's count of CPU time for the limit runs a little apart
 	// from the reading: the limit is a backstop, a second above, and the
 	// reading tells.
-	auto seconds = static_cast<unsigned long long>(std::ceil(l.cpu_seconds)) + 1;
+	q.cpu_seconds = static_cast<unsigned long long>(std::ceil(l.cpu_seconds)) + 1;
+	q.output_bytes = l.output_bytes;
 	// Not as root, the keeper is one of the user's processes in the run's
 	// namespace.
-	auto processes = static_cast<unsigned long long>(l.processes) + (rootless ? 1 : 0);
-	std::vector<std::string> line = {KeeperName, compiling ? "compile" : "run",
-		rootless ? "-" : std::to_string(uid),
-		std::to_string(seconds), std::to_string(l.output_bytes), std::to_string(processes),
-		std::to_string(l.memory_bytes + l.reserved_bytes), std::to_string(joins),
-		std::to_string(static_cast<long long>(std::ceil(l.wall_seconds * 1e6)))};
-	line.insert(line.end(), argv.begin(), argv.end());
-	return line;
+	q.processes = static_cast<unsigned long long>(l.processes) + (rootless ? 1 : 0);
+	q.address_space = l.memory_bytes + l.reserved_bytes;
+	q.wall_us = static_cast<long long>(std::ceil(l.wall_seconds * 1e6));
+	std::string text(reinterpret_cast<const char *>(&q), sizeof q);
+	// Each as execve would take it: up to its first NUL.
+	auto add = [&text](const std::string &s) {
+		text.append(s, 0, s.find('\0'));
+		text += '\0';
+	};
+	for (const std::string &a : job.argv)
+		add(a);
+	for (const std::string &e : env)
+		add(e);
+	for (const std::string *s : {&view.run_folder, &view.run_options, &view.input_inside,
+		     &view.programs_inside, &view.box_inside})
+		add(*s);
+	if (text.size() > MaxRequest)
+		throw std::runtime_error("a run's command line is too long: " + std::to_string(text.size()) +
+			" bytes, more than " + std::to_string(MaxRequest));
+	return text;
 }
 
 }  // namespace sandbox

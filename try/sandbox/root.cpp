@@ -1,6 +1,4 @@
-// The run's root, built by the builder: a process cloned in new mount,
-// PID, IPC and network namespaces, which builds the run's whole view of
-// the machine:
+// The runs' roots. Each run's whole view of the machine:
 //
 //   /usr /etc /opt ...    the system's folders, read-only
 //   /dev                  null, zero, full, random, urandom and nothing else
@@ -14,17 +12,22 @@
 //
 // where ROOT is the Runner's folder. Nothing else of the machine is there:
 // not the task, not the answers, not another run nor another program, not
-// the Runner's outputs; and no network. The builder then executes this program afresh as the
-// run's keeper (keeper.cpp).
+// the Runner's outputs; and no network.
 //
-// Not as root, the builder makes a user namespace of its own, in which
-// the run is the calling user; that namespace also gives the run a
-// processes count of its own.
+// As root, the skeleton of that root (all but the run's own) is made once
+// a slot, in a mount namespace of its own; the builder, a process cloned
+// in new PID and IPC namespaces, enters a copy of it, mounts /proc there
+// and executes this program afresh as the slot's keeper (keeper.cpp),
+// which mounts each run's own, ROOT/run and ROOT/programs/N, and unmounts
+// them after it (MountRun, ClearRun). Not as root, the builder is cloned
+// in new user, mount, PID, IPC and network namespaces for one run, builds
+// its whole root and executes the run's own keeper; its user namespace
+// also gives the run a processes count of its own.
 //
 // The builder shares this process's memory until its exec, while other
 // threads may hold locks: it makes system calls only, never allocates, and
 // writes nothing but its own stack (and errno, its caller's, which waits).
-// Everything it needs is prepared before the clone, by MakePlan.
+// Everything it needs is prepared before the clone, by MakePlan and View.
 #include "internal.h"
 
 #include <algorithm>
@@ -68,8 +71,7 @@ bool WriteAll(const char *path, const std::string &text)
 // open at the clone, a pipe whose reader waits for its end among them.
 void CloseOthers(const Plan &p)
 {
-	int keep[] = {p.output, p.stdout_file, p.null, p.report, p.filter, p.joins[0], p.joins[1], p.self,
-		p.network, p.skeleton};
+	int keep[] = {p.report, p.self, p.network, p.skeleton};
 	std::sort(std::begin(keep), std::end(keep));
 	unsigned from = 0;
 	for (int fd : keep) {
@@ -157,6 +159,11 @@ void EnterSkeleton(const Plan &p)
 	Check(p, SetReadOnly("/", false), StepReadOnly);
 }
 
+bool Attach(int tree, const std::string &target)
+{
+	return move_mount(tree, "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0;
+}
+
 // The run's own mounts of what the machine holds, made while it is seen:
 // its program's folder and its input (or source), read-only, each a
 // mount of its own, not yet anywhere.
@@ -166,54 +173,23 @@ struct Trees {
 
 int Tree(const Plan &p, const std::string &path)
 {
-	int fd = open_tree(AT_FDCWD, path.c_str(), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
+	int fd = ReadOnlyTree(path.c_str());
 	Check(p, fd >= 0, StepBind);
-	mount_attr attr{};
-	attr.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
-	Check(p, mount_setattr(fd, "", AT_EMPTY_PATH, &attr, sizeof attr) == 0, StepReadOnly);
 	return fd;
 }
 
 Trees OpenTrees(const Plan &p)
 {
 	Trees t;
-	if (!p.programs_source.empty())
-		t.box = Tree(p, p.programs_source);
-	t.input = Tree(p, p.input_source);
+	if (!p.view.box_source.empty())
+		t.box = Tree(p, p.view.box_source);
+	t.input = Tree(p, p.view.input_source);
 	return t;
 }
 
-bool Attach(int tree, const std::string &target)
-{
-	return move_mount(tree, "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0;
-}
-
-// Adds the run's own to the skeleton, its root: /proc unless there,
-// its folder, holding nerix.in (or the source), and its program's folder.
-void AddRun(const Plan &p, const Trees &t, bool proc)
-{
-	if (proc)
-		Check(p, mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
-			StepProc);
-	Check(p, mount("tmpfs", p.run_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-			p.run_options.c_str()) == 0, StepRunFolder);
-	// nerix.in (or the source), the Runner's copy, read-only: a large
-	// input is not held in memory as the tmpfs's would be.
-	Check(p, mknod(p.input_inside.c_str(), S_IFREG | 0444, 0) == 0, StepInput);
-	Check(p, Attach(t.input, p.input_inside), StepInput);
-	if (t.box >= 0) {
-		Check(p, mount("tmpfs", p.programs_inside.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-				"size=4k,nr_inodes=8,mode=0755") == 0, StepBind);
-		Check(p, mkdir(p.box_inside.c_str(), 0755) == 0, StepBind);
-		Check(p, Attach(t.box, p.box_inside), StepBind);
-		Check(p, SetReadOnly(p.programs_inside.c_str(), false), StepReadOnly);
-	}
-	Check(p, chdir(p.run_folder.c_str()) == 0, StepPivot);
-}
-
-// Builds the run's root afresh and enters it. Its /proc is mounted before
-// the machine's is unseen: in a user namespace, the kernel mounts a new one
-// only beside one that shows all.
+// Not as root: builds the run's root afresh and enters it. Its /proc is
+// mounted before the machine's is unseen: in a user namespace, the kernel
+// mounts a new one only beside one that shows all.
 void BuildRoot(const Plan &p)
 {
 	Trees t = OpenTrees(p);
@@ -221,46 +197,91 @@ void BuildRoot(const Plan &p)
 	Check(p, mount("proc", p.proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
 		StepProc);
 	EnterSkeleton(p);
-	AddRun(p, t, false);
+	MountRun(p.report, p.view, t.input, t.box);
 }
 
-// Enters a copy of the slot's skeleton, and adds the run's own to it.
-void ReuseRoot(const Plan &p)
+// As root: enters a copy of the slot's skeleton, with a /proc of the
+// slot's PID namespace, for the slot's keeper.
+void EnterSlot(const Plan &p)
 {
-	Trees t = OpenTrees(p);
 	Check(p, setns(p.skeleton, CLONE_NEWNS) == 0, StepNamespaces);
 	Check(p, unshare(CLONE_NEWNS) == 0, StepNamespaces);
-	AddRun(p, t, true);
+	Check(p, mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0, StepProc);
+	Check(p, chdir("/") == 0, StepPivot);
 }
 
-// Executes the keeper, with its descriptors in place.
+// Executes the keeper, with its socket in place.
 [[noreturn]] void StartKeeper(const Plan &p)
 {
-	// First all above the keeper's, since any of them may be among them.
-	int fds[] = {p.report, p.output, p.stdout_file, p.null, p.filter, p.joins[0], p.joins[1], p.self};
-	const int kept = KeptJoin + MaxJoins;
-	for (int &fd : fds) {
-		if (fd < 0)
-			continue;
-		fd = fcntl(fd, F_DUPFD_CLOEXEC, kept);
-		Check(p, fd >= 0, StepStart);
-	}
-	for (int i = 0; i < kept - KeptReport; ++i) {
-		if (fds[i] >= 0 && dup2(fds[i], KeptReport + i) != KeptReport + i)
-			Abort(fds[0], StepStart);
-	}
-	syscall(SYS_execveat, fds[kept - KeptReport], "", p.keeper_c.data(), p.env_c.data(), AT_EMPTY_PATH);
-	Abort(KeptReport, StepStart);
+	// First both above the keeper's, since either may be there.
+	int socket = fcntl(p.report, F_DUPFD_CLOEXEC, KeptSocket + 1);
+	int self = fcntl(p.self, F_DUPFD_CLOEXEC, KeptSocket + 1);
+	Check(p, socket >= 0 && self >= 0, StepStart);
+	if (dup2(socket, KeptSocket) != KeptSocket)
+		Abort(socket, StepStart);
+	syscall(SYS_execveat, self, "", p.keeper_c.data(), p.env_c.data(), AT_EMPTY_PATH);
+	Abort(KeptSocket, StepStart);
 }
 
 }  // namespace
 
+int ReadOnlyTree(const char *path)
+{
+	int fd = open_tree(AT_FDCWD, path, OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
+	if (fd < 0)
+		return -1;
+	mount_attr attr{};
+	attr.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
+	if (mount_setattr(fd, "", AT_EMPTY_PATH, &attr, sizeof attr) != 0) {
+		int error = errno;
+		(void)close(fd);
+		errno = error;
+		return -1;
+	}
+	return fd;
+}
+
+void MountRun(int report, const RunView &v, int input, int box)
+{
+	auto check = [report](bool ok, Step step) {
+		if (!ok)
+			Abort(report, step);
+	};
+	check(mount("tmpfs", v.run_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+		      v.run_options.c_str()) == 0, StepRunFolder);
+	// nerix.in (or the source), the Runner's copy, read-only: a large
+	// input is not held in memory as the tmpfs's would be.
+	check(mknod(v.input_inside.c_str(), S_IFREG | 0444, 0) == 0, StepInput);
+	check(Attach(input, v.input_inside), StepInput);
+	if (box >= 0) {
+		check(mount("tmpfs", v.programs_inside.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+			      "size=4k,nr_inodes=8,mode=0755") == 0, StepBind);
+		check(mkdir(v.box_inside.c_str(), 0755) == 0, StepBind);
+		check(Attach(box, v.box_inside), StepBind);
+		check(SetReadOnly(v.programs_inside.c_str(), false), StepReadOnly);
+	}
+	check(chdir(v.run_folder.c_str()) == 0, StepPivot);
+}
+
+void ClearRun(int report, const RunView &v)
+{
+	// Nothing of the run is open or running: every mount goes at once,
+	// and each tmpfs with what it held.
+	bool ok = chdir("/") == 0 &&
+		(v.box_inside.empty() || umount2(v.programs_inside.c_str(), MNT_DETACH) == 0) &&
+		umount2(v.run_folder.c_str(), MNT_DETACH) == 0;
+	if (!ok)
+		Abort(report, StepClear);
+}
+
 [[noreturn]] void Builder(const Plan &p)
 {
 	CloseOthers(p);
-	// Gone with the Runner's thread that waits for it, also if that went
-	// before this line: then no one reads the report pipe.
-	Check(p, prctl(PR_SET_PDEATHSIG, SIGKILL) == 0, StepNamespaces);
+	// A run's own keeper goes with the Runner's thread that waits for
+	// it; a slot's serves the runs of any thread, and ends when its
+	// socket closes. Either is gone also if that went before this line.
+	if (p.rootless)
+		Check(p, prctl(PR_SET_PDEATHSIG, SIGKILL) == 0, StepNamespaces);
 	pollfd reader{p.report, 0, 0};
 	if (poll(&reader, 1, 0) != 0)
 		_exit(127);
@@ -273,7 +294,7 @@ void ReuseRoot(const Plan &p)
 	}
 	Check(p, setsid() >= 0, StepSession);
 	if (p.skeleton >= 0)
-		ReuseRoot(p);
+		EnterSlot(p);
 	else
 		BuildRoot(p);
 	StartKeeper(p);
@@ -294,27 +315,13 @@ int Skeleton(void *plan)
 	_exit(0);
 }
 
-void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limits, uid_t uid,
-	const std::vector<int> &joins)
+void MakePlan(Plan &p, const fs::path &root)
 {
-	for (size_t i = 0; i < joins.size() && i < static_cast<size_t>(MaxJoins); ++i)
-		p.joins[i] = joins[i];
-	p.compiling = job.compiling;
 	p.rootless = geteuid() != 0;
 	p.uid_map = std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1\n";
 	p.gid_map = std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1\n";
-	p.keeper = KeeperLine(job.compiling, job.argv, limits, p.rootless, uid, static_cast<int>(joins.size()));
-	p.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
-	// A compiler's scratch files go into its own folder, the one place
-	// it may write.
-	if (job.compiling)
-		p.env.push_back("TMPDIR=" + Text(root / "run"));
-	for (const std::string &a : p.keeper)
-		p.keeper_c.push_back(a.c_str());
-	p.keeper_c.push_back(nullptr);
-	for (const std::string &e : p.env)
-		p.env_c.push_back(e.c_str());
-	p.env_c.push_back(nullptr);
+	p.keeper_c = {KeeperName, nullptr};
+	p.env_c = {nullptr};
 
 	p.new_root = Text(root / "root");
 	for (const char *folder : SystemFolders) {
@@ -330,13 +337,6 @@ void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limit
 	}
 	p.folders.push_back(Text(inside / "programs"));
 	p.folders.push_back(Text(inside / "run"));
-	if (!job.compiling)
-		p.programs_source = Text(job.box);
-	p.programs_inside = Text(root / "programs");
-	p.box_inside = Text(root / "programs" / job.box.filename());
-	p.input_source = Text(job.input);
-	p.input_inside = Text(root / "run" / job.name);
-	p.run_folder = Text(root / "run");
 	p.dev = p.new_root + "/dev";
 	p.proc = p.new_root + "/proc";
 	p.folders.push_back(p.proc);
@@ -346,13 +346,27 @@ void MakePlan(Plan &p, const fs::path &root, const Job &job, const Limits &limit
 	}
 	for (const auto &link : DeviceLinks)
 		p.link_targets.push_back(p.dev + "/" + link[1]);
+}
+
+RunView View(const fs::path &root, const Job &job, const Limits &limits, uid_t uid, bool rootless)
+{
+	RunView v;
+	if (!job.compiling) {
+		v.box_source = Text(job.box);
+		v.box_inside = Text(root / "programs" / job.box.filename());
+	}
+	v.programs_inside = Text(root / "programs");
+	v.input_source = Text(job.input);
+	v.input_inside = Text(root / "run" / job.name);
+	v.run_folder = Text(root / "run");
 	// Room for nerix.out at its cap, and a little more; a compile's
 	// files, all of them, within its cap.
 	unsigned long long size = limits.output_bytes + (1ULL << 20);
-	p.run_options = "size=" + std::to_string(size) + ",nr_inodes=" +
+	v.run_options = "size=" + std::to_string(size) + ",nr_inodes=" +
 		(job.compiling ? "4096" : "1024") + ",mode=0700";
-	if (!p.rootless)
-		p.run_options += ",uid=" + std::to_string(uid) + ",gid=" + std::to_string(uid);
+	if (!rootless)
+		v.run_options += ",uid=" + std::to_string(uid) + ",gid=" + std::to_string(uid);
+	return v;
 }
 
 }  // namespace sandbox

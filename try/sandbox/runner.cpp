@@ -1,13 +1,15 @@
 // One run of a submission (or a compile), made as a judge makes it.
 //
-// Each run starts as the builder, a process that shares this one's memory
-// until its exec, which builds the run's root in namespaces of its own or
-// its slot's (root.cpp, slot.cpp) and executes this program afresh as the
-// run's keeper (keeper.cpp); the keeper starts the submission under its
-// limits, cgroup and filter (cgroup.cpp, filter.cpp), as the user of the
-// run's slot, and reports how it ended up a pipe. Here the Runner makes
-// the run's files, clones the builder, waits for the report and judges
-// it.
+// A keeper (keeper.cpp) starts each submission under its limits, cgroup
+// and filter (cgroup.cpp, filter.cpp), as the user of the run's slot, and
+// reports how it ended over a socket. As root, each slot has a keeper of
+// its own, which serves its runs one after another: the builder, a process
+// that shares this one's memory until its exec, enters a copy of the
+// slot's skeleton and network (root.cpp, slot.cpp) and executes this
+// program afresh as that keeper at the slot's first run. Not as root, a
+// builder builds each run's root in namespaces of its own and executes
+// that run's keeper. Here the Runner makes the run's files, asks the
+// keeper, waits for the report and judges it.
 #include "internal.h"
 
 #include "cgroup.h"
@@ -30,6 +32,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -63,7 +66,14 @@ const char *const StepNames[] = {
 	"cannot execute the submission",
 	"cannot keep the run's output",
 	"cannot put the run in its cgroup",
+	"cannot clear the run's root after it",
 };
+static_assert(sizeof StepNames / sizeof *StepNames == StepCount, "a name for each step");
+
+const char *StepName(int step, const char *otherwise)
+{
+	return step > Done && step < StepCount ? StepNames[step] : otherwise;
+}
 
 std::atomic<unsigned long> run_count{0};
 
@@ -148,8 +158,7 @@ int MakeSkeleton(const Plan &p)
 	}
 	if (r.step != Done) {
 		errno = r.error;
-		bool known = r.step > Done && r.step <= StepCgroup;
-		Fail(known ? StepNames[r.step] : "cannot make the runs' root");
+		Fail(StepName(r.step, "cannot make the runs' root"));
 	}
 	return r.status;
 }
@@ -189,9 +198,9 @@ void CopyInput(const fs::path &input, const fs::path &copy)
 	}
 }
 
-// Waits for the keeper's report until the wall-clock limit. False when
-// the limit came first.
-bool Await(int fd, Report &r, double seconds)
+// Waits for the keeper's report until the wall-clock limit: 1 when it
+// came, 0 when the limit came first, -1 when the keeper ended without it.
+int Await(int fd, Report &r, double seconds)
 {
 	auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
 	for (;;) {
@@ -204,32 +213,89 @@ bool Await(int fd, Report &r, double seconds)
 		if (n < 0)
 			Fail("poll");
 		if (n == 0)
-			return false;
-		ssize_t got = read(fd, &r, sizeof r);
+			return 0;
+		ssize_t got = recv(fd, &r, sizeof r, 0);
 		if (got < 0 && errno == EINTR)
 			continue;
-		if (got == sizeof r)
-			return true;
-		// The keeper ended without a word: killed by someone.
-		errno = EPIPE;
-		Fail("the run's keeper ended without its report");
+		return got == sizeof r ? 1 : -1;
 	}
 }
 
-// Waits at most seconds for the keeper's report, then for its end, with
-// its usage; a keeper that did not report in time, or reported a fault,
-// is killed. Returns whether it timed out.
-bool AwaitKeeper(pid_t keeper, int fd, double seconds, Report &r, rusage &ru)
+// Sends the keeper a run: its request and descriptors. False when the
+// keeper has gone.
+bool Ask(int socket, const std::string &request, const std::vector<int> &passed)
 {
-	bool timed_out = !Await(fd, r, seconds);
-	if (timed_out || r.step != Done)
-		(void)kill(keeper, SIGKILL);
+	iovec iov{const_cast<char *>(request.data()), request.size()};
+	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * MaxPassed)] = {};
+	if (passed.size() > static_cast<size_t>(MaxPassed)) {
+		errno = E2BIG;
+		Fail("cannot pass the run's files to its keeper");
+	}
+	msghdr m{};
+	m.msg_iov = &iov;
+	m.msg_iovlen = 1;
+	m.msg_control = control;
+	m.msg_controllen = CMSG_SPACE(sizeof(int) * passed.size());
+	cmsghdr *c = CMSG_FIRSTHDR(&m);
+	c->cmsg_level = SOL_SOCKET;
+	c->cmsg_type = SCM_RIGHTS;
+	c->cmsg_len = CMSG_LEN(sizeof(int) * passed.size());
+	std::memcpy(CMSG_DATA(c), passed.data(), sizeof(int) * passed.size());
+	for (;;) {
+		ssize_t n = sendmsg(socket, &m, MSG_NOSIGNAL);
+		if (n == static_cast<ssize_t>(request.size()))
+			return true;
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0 && (errno == EPIPE || errno == ECONNRESET))
+			return false;
+		Fail("cannot pass the run to its keeper");
+	}
+}
+
+long long Microseconds(const rusage &ru)
+{
+	return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
+}
+
+// Kills the keeper, if it is still there, and reaps it, with its usage.
+rusage Kill(pid_t keeper)
+{
+	rusage ru{};
+	(void)kill(keeper, SIGKILL);
 	int status = 0;
 	while (wait4(keeper, &status, 0, &ru) < 0) {
 		if (errno != EINTR)
 			Fail("wait4");
 	}
-	return timed_out;
+	return ru;
+}
+
+// As root, the slot's keeper mounts the run's own: its input and its
+// program's folder, each a copy made here, where they are seen, passed
+// after the rest.
+void Trees(const RunView &view, Fd &input, Fd &box, std::vector<int> &passed, const std::string &program)
+{
+	input.Reset(ReadOnlyTree(view.input_source.c_str()));
+	if (!view.box_source.empty())
+		box.Reset(ReadOnlyTree(view.box_source.c_str()));
+	if (input.Get() < 0 || (!view.box_source.empty() && box.Get() < 0))
+		Fail(std::string(StepNames[StepBind]) + " (" + program + ")");
+	passed.push_back(input.Get());
+	if (box.Get() >= 0)
+		passed.push_back(box.Get());
+}
+
+// The Report of a failed step, or of a keeper that ended without one, as
+// the Runner's error.
+[[noreturn]] void Refuse(int got, const Report &r, const std::string &program)
+{
+	if (got < 0) {
+		errno = EPIPE;
+		Fail("the run's keeper ended without its report (" + program + ")");
+	}
+	errno = r.error;
+	Fail(std::string(StepName(r.step, "cannot make the run")) + " (" + program + ")");
 }
 
 const char *const NoRoom = "TMPDIR has less room than the runs under way may write";
@@ -293,16 +359,11 @@ void Judge(Run &run, const Report &r, bool timed_out, const Limits &limits, unsi
 		run.end = Run::End::CpuTime;
 }
 
-// The run's CPU time and peak memory: the keeper's reading, or where the
-// keeper did not report, its own, little of the run's; the peak is the
-// run's group's where it has one.
-void Readings(Run &run, Report &r, bool timed_out, const rusage &ru, const Usage &usage)
+// The run's CPU time and peak memory: the keeper's reading (where the
+// keeper did not report, what it took since its last run, little of the
+// run's); the peak is the run's group's where it has one.
+void Readings(Run &run, const Report &r, const Usage &usage)
 {
-	if (timed_out) {
-		r.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec +
-			ru.ru_stime.tv_usec;
-		r.peak_kb = ru.ru_maxrss;
-	}
 	run.cpu_seconds = static_cast<double>(r.cpu_us) / 1e6;
 	run.peak_bytes = usage.peak_bytes > 0 ? usage.peak_bytes : static_cast<unsigned long long>(r.peak_kb) * 1024;
 }
@@ -350,6 +411,15 @@ void RemoveTree(int parent, const char *name)
 
 using namespace sandbox;
 
+// A slot's keeper, as root: made at the slot's first run, and again after
+// one that died or did not answer in time. Touched by its slot's holder
+// alone.
+struct sandbox::SlotKeeper {
+	pid_t pid = -1;
+	int socket = -1;
+	long long total_us = 0;  // its Report's total_us at its last run
+};
+
 // The files of runs judged, emptied, for later runs: on ext4 a file made
 // anew in place of one just removed costs a long search for an inode that
 // was not freed of late, dearer than all else of a run.
@@ -362,7 +432,10 @@ struct sandbox::FilePool {
 RunFiles::~RunFiles()
 {
 	for (const fs::path &path : paths_) {
-		if (!pool_ || truncate(path.c_str(), 0) != 0) {
+		// Truncating costs, also a file that is empty already.
+		struct stat st {};
+		bool empty = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+		if (!pool_ || (!empty && truncate(path.c_str(), 0) != 0)) {
 			(void)unlink(path.c_str());
 			continue;
 		}
@@ -388,7 +461,7 @@ RunFiles &RunFiles::operator=(RunFiles &&other) noexcept
 
 namespace {
 
-// A file of the pool, or a new one, opened empty.
+// A file of the pool, empty since its run was judged, or a new one.
 int Take(FilePool &pool, const fs::path &folder, fs::path &path)
 {
 	{
@@ -400,7 +473,7 @@ int Take(FilePool &pool, const fs::path &folder, fs::path &path)
 			pool.free.pop_back();
 		}
 	}
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (fd < 0)
 		Fail(Text(path));
 	return fd;
@@ -431,6 +504,8 @@ void Runner::MakeFolders()
 		Fail("cannot make a folder for the runs in " + Text(fs::temp_directory_path()));
 	root_ = fs::path(std::string(buffer.data()));
 	skeletons_.assign(SlotCount, -1);
+	keepers_.resize(SlotCount);
+	slot_pids_.resize(SlotCount);
 	files_ = std::make_shared<FilePool>();
 	// The run sees this folder at its own path, in a root of its own
 	// beside the system's folders, /dev and /proc.
@@ -470,6 +545,15 @@ void Runner::MakeFolders()
 
 Runner::~Runner()
 {
+	for (SlotKeeper &k : keepers_) {
+		if (k.pid > 0) {
+			(void)close(k.socket);
+			try {
+				Kill(k.pid);
+			} catch (const std::exception &) {
+			}
+		}
+	}
 	for (int fd : skeletons_) {
 		if (fd >= 0)
 			(void)close(fd);
@@ -477,6 +561,10 @@ Runner::~Runner()
 	for (const auto &filter : filters_)
 		(void)close(filter.second);
 	(void)close(self_);
+	for (const fs::path &pids : slot_pids_) {
+		if (!pids.empty())
+			(void)rmdir(pids.c_str());
+	}
 	if (cgroups_->version != Cgroups::Version::None) {
 		(void)rmdir(cgroups_->memory.c_str());
 		if (cgroups_->pids != cgroups_->memory)
@@ -590,6 +678,118 @@ Run Runner::compile(const fs::path &box, const std::vector<std::string> &argv, c
 	return Start(job, limits);
 }
 
+// Under cgroup v1, the slot's pids group, made at its first run, which
+// each of its runs takes in turn: it holds no process between them, and
+// making and removing a group costs more than all else of the count.
+// Under v2 a run's one group holds both counts.
+fs::path Runner::SlotPids(const Slot &slot)
+{
+	if (cgroups_->version != Cgroups::Version::V1)
+		return {};
+	fs::path &pids = slot_pids_[slot.Index()];
+	if (pids.empty()) {
+		fs::path made = cgroups_->pids / ("slot." + std::to_string(slot.Index()));
+		if (mkdir(made.c_str(), 0755) != 0)
+			Fail("cannot make the run's cgroup " + Text(made));
+		pids = made;
+	}
+	return pids;
+}
+
+// A new keeper for slot, in k: PID 1 of a new PID namespace, in a copy of
+// the slot's skeleton (made now if not yet) and in its network.
+void Runner::Summon(const Slot &slot, SlotKeeper &k)
+{
+	Plan p;
+	MakePlan(p, root_);
+	int &skeleton = skeletons_[slot.Index()];
+	if (skeleton < 0)
+		skeleton = MakeSkeleton(p);
+	int sockets[2];
+	if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
+		Fail("socketpair");
+	Fd ours(sockets[0]);
+	Fd theirs(sockets[1]);
+	p.report = theirs.Get();
+	p.self = self_;
+	p.network = slot.Network();
+	p.skeleton = skeleton;
+	pid_t pid = Clone(Build, p, Namespaces(p));
+	if (pid < 0)
+		Fail(StepNames[StepNamespaces]);
+	k.pid = pid;
+	k.socket = ours.Release();
+	k.total_us = 0;
+}
+
+// As root: the run by its slot's keeper, made if it is not there or has
+// gone. Returns as Await; r holds the report, or, timed out, what the
+// keeper took since its last run. A keeper that did not report, or told
+// of a failed step, is killed.
+int Runner::InSlot(const Slot &slot, const std::string &request, const std::vector<int> &passed,
+	double seconds, Report &r)
+{
+	SlotKeeper &k = keepers_[slot.Index()];
+	auto forget = [&k]() {
+		(void)close(k.socket);
+		rusage ru = Kill(k.pid);
+		k = SlotKeeper{};
+		return ru;
+	};
+	bool asked = k.pid > 0 && Ask(k.socket, request, passed);
+	if (!asked) {
+		if (k.pid > 0)
+			forget();
+		Summon(slot, k);
+		// A keeper that ended before it took the run tells why over its
+		// socket: the wait reads it.
+		(void)Ask(k.socket, request, passed);
+	}
+	int got = Await(k.socket, r, seconds);
+	if (got > 0 && r.step == Done) {
+		k.total_us = r.total_us;
+		return got;
+	}
+	long long before = k.total_us;
+	rusage ru = forget();
+	if (got == 0) {
+		r = Report{};
+		r.cpu_us = std::max(0LL, Microseconds(ru) - before);
+	}
+	return got;
+}
+
+// Not as root: the run by a keeper of its own, in a root built for it.
+// As InSlot; timed out, r holds what the keeper took.
+int Runner::Alone(const RunView &view, const std::string &request, const std::vector<int> &passed,
+	double seconds, Report &r)
+{
+	int sockets[2];
+	if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
+		Fail("socketpair");
+	Fd ours(sockets[0]);
+	Fd theirs(sockets[1]);
+	Plan p;
+	MakePlan(p, root_);
+	p.view = view;
+	p.report = theirs.Get();
+	p.self = self_;
+	pid_t keeper = Clone(Build, p, Namespaces(p));
+	if (keeper < 0)
+		Fail(StepNames[StepNamespaces]);
+	theirs.Reset();
+	(void)Ask(ours.Get(), request, passed);
+	int got = Await(ours.Get(), r, seconds);
+	// Reported, it is ending by itself; else it is stopped here.
+	rusage ru = Kill(keeper);
+	if (got == 0) {
+		r = Report{};
+		r.cpu_us = Microseconds(ru);
+		r.peak_kb = ru.ru_maxrss;
+	}
+	return got;
+}
+
 Run Runner::Start(const Job &job, const Limits &limits)
 {
 	const std::vector<std::string> &argv = job.argv;
@@ -611,44 +811,33 @@ Run Runner::Start(const Job &job, const Limits &limits)
 	std::unique_ptr<Group> group;
 	if (memory_per_run())
 		group = std::make_unique<Group>(*cgroups_, "run." + std::to_string(id), limits.memory_bytes,
-			limits.processes);
-	int pipe_fds[2];
-	if (pipe2(pipe_fds, O_CLOEXEC) != 0)
-		Fail("pipe");
-	Fd reading(pipe_fds[0]);
-	Fd writing(pipe_fds[1]);
+			limits.processes, SlotPids(slot));
 	// Its own: a run may set the flags of its standard error's file.
 	Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
 	if (null.Get() < 0)
 		Fail("/dev/null");
 
-	Plan p;
-	MakePlan(p, root_, job, limits, slot.Uid(), group ? group->Joins() : std::vector<int>());
-	p.output = out.Get();
-	p.stdout_file = std_out.Get();
-	p.null = null.Get();
-	p.report = writing.Get();
-	p.self = self_;
-	p.filter = Filter(limits.memory_bytes + limits.reserved_bytes);
-	p.network = slot.Network();
-	if (!p.rootless) {
-		int &skeleton = skeletons_[slot.Index()];
-		if (skeleton < 0)
-			skeleton = MakeSkeleton(p);
-		p.skeleton = skeleton;
-	}
+	bool rootless = geteuid() != 0;
+	std::vector<int> joins = group ? group->Joins() : std::vector<int>();
+	RunView view = View(root_, job, limits, slot.Uid(), rootless);
+	std::string request = RequestText(job, limits, view, rootless, rootless, slot.Uid(),
+		static_cast<int>(joins.size()));
+	std::vector<int> passed = {out.Get(), std_out.Get(), null.Get(), Filter(limits.memory_bytes + limits.reserved_bytes)};
+	passed.insert(passed.end(), joins.begin(), joins.end());
+	Fd input_tree;
+	Fd box_tree;
+	if (!rootless)
+		Trees(view, input_tree, box_tree, passed, argv[0]);
 
 	auto start = std::chrono::steady_clock::now();
-	pid_t keeper = Clone(Build, p, Namespaces(p));
-	if (keeper < 0)
-		Fail(std::string(StepNames[StepNamespaces]) + " (" + argv[0] + ")");
-	writing.Reset();
-
 	Report r{};
 	// The keeper stops the run at the wall-clock limit; this is for a
 	// keeper that does not report in time after it.
-	rusage ru{};
-	bool timed_out = AwaitKeeper(keeper, reading.Get(), limits.wall_seconds + Backstop, r, ru);
+	double seconds = limits.wall_seconds + Backstop;
+	int got = rootless ? Alone(view, request, passed, seconds, r) : InSlot(slot, request, passed, seconds, r);
+	if (got < 0 || (got > 0 && r.step != Done))
+		Refuse(got, r, argv[0]);
+	bool timed_out = got == 0;
 	result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	// Not as root, the run is the owner of its standard output's file and
 	// may have made it unreadable: it is read all the same.
@@ -656,13 +845,8 @@ Run Runner::Start(const Job &job, const Limits &limits)
 		Fail("cannot keep the run's output");
 	if (!reserved)
 		CheckRoom(std_out.Get(), limits);
-	if (!timed_out && r.step != Done) {
-		errno = r.error;
-		bool known = r.step > Done && r.step <= StepCgroup;
-		Fail(std::string(known ? StepNames[r.step] : "cannot make the run") + " (" + argv[0] + ")");
-	}
 	Usage usage = group ? group->Read() : Usage{};
-	Readings(result, r, timed_out, ru, usage);
+	Readings(result, r, usage);
 	Answers(result, r, file, standard);
 	// Either output at its cap is over it, whichever holds the answer.
 	unsigned long long size = std::max(SizeOf(std_out.Get()), result.wrote_file ? SizeOf(out.Get()) : 0);
